@@ -1,0 +1,85 @@
+// The whole simulated machine: port bus, PCI bus with 0 to 4 QRX cards, the controller board on
+// each card, the ATA drive behind card 0, the clock, the keyboard, the screen's display and the
+// disk. One Machine per run; it installs itself as the program's backend.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "sim/ata_drive.h"
+#include "sim/halt.h"
+#include "sim/keyboard.h"
+#include "sim/pci_bus.h"
+#include "sim/port_bus.h"
+#include "sim/qrx_card.h"
+#include "sim/sim_files.h"
+#include "sim/virtual_clock.h"
+
+namespace sim {
+
+struct MachineOptions {
+  int cards = 1;  // 0 to 4
+  CardOptions card;
+  BoardOptions board;
+  DriveOptions drive;
+  DiskOptions disk;
+  std::string c_drive_dir;  // the host directory that stands for C:\ ; empty: none
+  bool realtime = false;
+  bool fixed_calendar = false;
+  platform::CalendarTime calendar;
+  bool trace_ports = false;
+};
+
+struct RunResult {
+  int status = 0;
+  std::string reason;  // why the machine stopped the run, empty when the program ended itself
+};
+
+class Machine {
+ public:
+  static constexpr int kMaxCards = 4;
+
+  explicit Machine(const MachineOptions& options);
+
+  // Installs this machine as the backend and runs `program` on it until it ends.
+  RunResult run(const std::function<void()>& program);
+  // Installs this machine as the backend without running anything (for tests that call the
+  // program's procedures one by one; a Halt then reaches the test).
+  void install();
+
+  // Where the screen goes; headless when never set. Not owned.
+  void set_display(platform::Display* display) { display_ = display; }
+  // Where keys come from; the script when never set. Not owned.
+  void set_keyboard(platform::Keyboard* keyboard) { keyboard_ = keyboard; }
+
+  VirtualClock clock;
+  PortBus bus{clock};
+  PciBus pci;
+  ScriptedKeyboard keys;
+  AtaDrive drive;
+  std::vector<std::unique_ptr<QrxCard>> cards;
+  SimFileSystem files;
+
+ private:
+  class Exit : public platform::Process {
+   public:
+    [[noreturn]] void exit(int status) override;
+  };
+  class Headless : public platform::Display {
+   public:
+    void update(const platform::Screen&, bool) override {}
+    void finish(const platform::Screen&) override {}
+  };
+
+  MachineOptions options_;
+  Exit exit_;
+  Headless headless_;
+  platform::Display* display_ = &headless_;
+  platform::Keyboard* keyboard_ = &keys;
+};
+
+}  // namespace sim

@@ -1,0 +1,33 @@
+// Time on the simulated machine. Virtual by default: every delay and every port access moves it
+// on, and nothing sleeps, so a run is fast and repeatable. In real-time mode delays also sleep.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend.h"
+
+namespace sim {
+
+class VirtualClock : public platform::Clock {
+ public:
+  // What one port access costs on the card's PC: about a microsecond on the ISA-speed bus.
+  static constexpr uint64_t kPortAccessNs = 1000;
+
+  uint64_t now_ns() const { return now_ns_; }
+  void advance_ns(uint64_t ns) { now_ns_ += ns; }
+
+  void set_realtime(bool on) { realtime_ = on; }
+  // The calendar time the program sees; by default the host's.
+  void set_calendar(const platform::CalendarTime& fixed);
+
+  void delay_ms(uint16_t ms) override;
+  platform::CalendarTime now() override;
+
+ private:
+  uint64_t now_ns_ = 0;
+  bool realtime_ = false;
+  bool fixed_calendar_ = false;
+  platform::CalendarTime calendar_;
+};
+
+}  // namespace sim
