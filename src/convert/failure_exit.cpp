@@ -1,0 +1,37 @@
+// The one failure exit of the conversion: the failure's message, then the wait for <ESC>.
+#include "convert/convert_constants.h"
+#include "convert/log_stages.h"
+#include "platform/services.h"
+
+using namespace convert;
+
+namespace {
+
+const char* failure_message(FileFailure failure) {
+  switch (failure) {
+    case FileFailure::kCreate:
+      return kCreateErrorText;
+    case FileFailure::kWrite:
+      return kWriteErrorText;
+    case FileFailure::kClose:
+    case FileFailure::kNone:  // the run comes here only with a failure
+      break;
+  }
+  return kCloseErrorText;
+}
+
+}  // namespace
+
+void log_failure_exit(FileFailure failure) {
+  con_goto(kFailureColumn, kFailureMessageRow);
+  con_print("%s", failure_message(failure));
+  con_goto(kFailureColumn, kFailurePromptRow);
+  con_print("%s", kFailurePromptText);
+  while (con_get_key() != key_code::kEsc) {
+  }
+  // Other files a stage left open are closed when the process ends.
+  if (convert_run.defect_bin >= 0) {
+    file_close(convert_run.defect_bin);
+    convert_run.defect_bin = kNoHandle;
+  }
+}
