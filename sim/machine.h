@@ -35,8 +35,9 @@ struct MachineOptions {
 };
 
 struct RunResult {
-  int status = 0;
-  std::string reason;  // why the machine stopped the run, empty when the program ended itself
+  bool ended = false;  // the process ended (sys_exit, or the machine stopped it)
+  int status = 0;      // its exit status, when it ended
+  std::string reason;  // why the machine stopped it; empty when the program ended itself
 };
 
 class Machine {
@@ -45,7 +46,7 @@ class Machine {
 
   explicit Machine(const MachineOptions& options);
 
-  // Installs this machine as the backend and runs `program` on it until it ends.
+  // Installs this machine as the backend and runs `program` on it until it returns or ends.
   RunResult run(const std::function<void()>& program);
   // Installs this machine as the backend without running anything (for tests that call the
   // program's procedures one by one; a Halt then reaches the test).

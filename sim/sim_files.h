@@ -1,23 +1,22 @@
 // Host files as the simulated machine's disk, with the file-system faults of the simulator: a disk
-// that fills up after a number of bytes, and files that refuse to be overwritten.
+// that fills up after a number of bytes, and files whose read-only attribute (no owner write bit)
+// keeps them from being created anew or deleted, as on the card's PC, whoever runs the simulator.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/posix_files.h"
 
 namespace sim {
 
 struct DiskOptions {
-  int64_t full_after_bytes = -1;           // bytes that fit on the disk from the start; -1: no limit
-  std::vector<std::string> read_only;      // host paths (as mapped) that cannot be created anew
+  int64_t full_after_bytes = -1;  // bytes that fit on the disk from the start; -1: no limit
 };
 
 class SimFileSystem : public platform::PosixFileSystem {
  public:
-  explicit SimFileSystem(DiskOptions options) : options_(std::move(options)) {}
+  explicit SimFileSystem(const DiskOptions& options) : options_(options) {}
 
   int create(const std::string& host_path) override;
   long write(int fd, const void* buffer, size_t count) override;
@@ -26,8 +25,6 @@ class SimFileSystem : public platform::PosixFileSystem {
   int64_t bytes_written() const { return bytes_written_; }
 
  private:
-  bool is_read_only(const std::string& host_path) const;
-
   DiskOptions options_;
   int64_t bytes_written_ = 0;
 };

@@ -1,0 +1,46 @@
+#include "sim/machine.h"
+
+#include <algorithm>
+
+namespace sim {
+
+Machine::Machine(const MachineOptions& options)
+    : drive(clock, options.drive), files(options.disk), options_(options) {
+  clock.set_realtime(options.realtime);
+  if (options.fixed_calendar) clock.set_calendar(options.calendar);
+  bus.set_tracing(options.trace_ports);
+  const int count = std::clamp(options.cards, 0, kMaxCards);
+  for (int k = 0; k < count; ++k) {
+    cards.push_back(std::make_unique<QrxCard>(clock, k, options.card, options.board,
+                                              k == 0 ? &drive : nullptr));
+    bus.attach(cards.back().get());
+    pci.attach(cards.back().get());
+  }
+}
+
+void Machine::Exit::exit(int status) { throw Halt{status, ""}; }
+
+void Machine::install() {
+  platform::Backend b;
+  b.ports = &bus;
+  b.pci = &pci;
+  b.clock = &clock;
+  b.keyboard = keyboard_;
+  b.display = display_;
+  b.files = &files;
+  b.process = &exit_;
+  b.c_drive_dir = options_.c_drive_dir;
+  platform::install_backend(b);
+}
+
+RunResult Machine::run(const std::function<void()>& program) {
+  install();
+  try {
+    program();
+  } catch (const Halt& halt) {
+    return RunResult{true, halt.status, halt.reason};
+  }
+  return RunResult{};
+}
+
+}  // namespace sim

@@ -1,0 +1,37 @@
+#include "sim/port_bus.h"
+
+namespace sim {
+
+PortDevice* PortBus::claimant(uint16_t port) const {
+  for (PortDevice* device : devices_) {
+    if (device->decodes(port)) return device;
+  }
+  return nullptr;
+}
+
+void PortBus::account(PortAccess::Dir dir, uint8_t width, uint16_t port, uint16_t value) {
+  ++accesses_;
+  clock_.advance_ns(VirtualClock::kPortAccessNs);
+  if (tracing_) trace_.push_back(PortAccess{dir, width, port, value});
+}
+
+uint8_t PortBus::in8(uint16_t port) {
+  PortDevice* device = claimant(port);
+  const uint8_t value = device != nullptr ? device->read8(port) : kFloating8;
+  account(PortAccess::Dir::kRead, 8, port, value);
+  return value;
+}
+
+void PortBus::out8(uint16_t port, uint8_t value) {
+  if (PortDevice* device = claimant(port)) device->write8(port, value);
+  account(PortAccess::Dir::kWrite, 8, port, value);
+}
+
+uint16_t PortBus::in16(uint16_t port) {
+  PortDevice* device = claimant(port);
+  const uint16_t value = device != nullptr ? device->read16(port) : kFloating16;
+  account(PortAccess::Dir::kRead, 16, port, value);
+  return value;
+}
+
+}  // namespace sim

@@ -1,0 +1,41 @@
+#include "sim/virtual_clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace sim {
+
+namespace {
+constexpr uint64_t kNsPerMs = 1'000'000;
+}
+
+void VirtualClock::set_calendar(const platform::CalendarTime& fixed) {
+  calendar_ = fixed;
+  fixed_calendar_ = true;
+}
+
+void VirtualClock::delay_ms(uint16_t ms) {
+  now_ns_ += uint64_t{ms} * kNsPerMs;
+  if (realtime_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+platform::CalendarTime VirtualClock::now() {
+  if (fixed_calendar_) return calendar_;
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  platform::CalendarTime c;
+  c.year = static_cast<uint16_t>(local.tm_year + 1900);
+  c.month = static_cast<uint8_t>(local.tm_mon + 1);
+  c.day = static_cast<uint8_t>(local.tm_mday);
+  c.hour = static_cast<uint8_t>(local.tm_hour);
+  c.minute = static_cast<uint8_t>(local.tm_min);
+  c.second = static_cast<uint8_t>(local.tm_sec);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+  c.hundredths = static_cast<uint8_t>(ms.count() % 1000 / 10);
+  return c;
+}
+
+}  // namespace sim

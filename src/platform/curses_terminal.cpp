@@ -1,0 +1,127 @@
+#include "platform/curses_terminal.h"
+
+#include <curses.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+// Redraws at most this often while the program runs on; always before a key is read.
+constexpr std::chrono::milliseconds kRedrawInterval{30};
+constexpr int kEscDelayMs = 25;
+
+constexpr uint16_t kKeyEnter = 13;
+constexpr uint16_t kKeyBackspace = 8;
+constexpr uint16_t kExtendedPrefix = 0;
+
+// PC keyboard scan codes of the extended keys.
+int scan_code_of(int key) {
+  if (key >= KEY_F(1) && key <= KEY_F(10)) return 0x3B + (key - KEY_F(1));
+  switch (key) {
+    case KEY_UP: return 0x48;
+    case KEY_DOWN: return 0x50;
+    case KEY_LEFT: return 0x4B;
+    case KEY_RIGHT: return 0x4D;
+    case KEY_HOME: return 0x47;
+    case KEY_END: return 0x4F;
+    case KEY_PPAGE: return 0x49;
+    case KEY_NPAGE: return 0x51;
+    case KEY_IC: return 0x52;
+    case KEY_DC: return 0x53;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+CursesTerminal::~CursesTerminal() { stop(); }
+
+bool CursesTerminal::start(std::string* error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *error = "standard input and output must be a terminal";
+    return false;
+  }
+  std::setlocale(LC_ALL, "");
+  if (initscr() == nullptr) {
+    *error = "the terminal cannot be used (check TERM)";
+    return false;
+  }
+  if (LINES < Screen::kRows || COLS < Screen::kColumns) {
+    const int lines = LINES;
+    const int cols = COLS;
+    endwin();
+    *error = "the terminal is " + std::to_string(cols) + "x" + std::to_string(lines) +
+             "; it must be at least 80x25";
+    return false;
+  }
+  cbreak();
+  noecho();
+  keypad(stdscr, TRUE);
+  set_escdelay(kEscDelayMs);
+  active_ = true;
+  return true;
+}
+
+void CursesTerminal::stop() {
+  if (!active_) return;
+  endwin();
+  active_ = false;
+}
+
+void CursesTerminal::draw(const Screen& screen) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      line += cp866_to_utf8(screen.at(column, row));
+    }
+    mvaddstr(row - 1, 0, line.c_str());
+  }
+  move(screen.row() - 1, screen.column() - 1);
+  refresh();
+  drawn_generation_ = screen.generation();
+  last_draw_ = std::chrono::steady_clock::now();
+}
+
+void CursesTerminal::update(const Screen& screen, bool waiting_for_key) {
+  if (!active_ || screen.generation() == drawn_generation_) return;
+  if (waiting_for_key || std::chrono::steady_clock::now() - last_draw_ >= kRedrawInterval) {
+    draw(screen);
+  }
+}
+
+void CursesTerminal::finish(const Screen& screen) {
+  if (!active_) return;
+  stop();
+  std::fputs(screen_to_utf8(screen).c_str(), stdout);
+  std::fflush(stdout);
+}
+
+uint16_t CursesTerminal::get_key() {
+  if (pending_scan_code_ >= 0) {
+    const int code = pending_scan_code_;
+    pending_scan_code_ = -1;
+    return static_cast<uint16_t>(code);
+  }
+  for (;;) {
+    const int key = getch();
+    if (key == ERR) {  // no key yet (or the terminal hung up): the operator's wait goes on
+      napms(kEscDelayMs);
+      continue;
+    }
+    if (key == '\n' || key == KEY_ENTER) return kKeyEnter;
+    if (key == KEY_BACKSPACE) return kKeyBackspace;
+    if (key >= 0 && key <= 0xFF) return static_cast<uint16_t>(key);
+    const int scan = scan_code_of(key);
+    if (scan >= 0) {
+      pending_scan_code_ = scan;
+      return kExtendedPrefix;
+    }
+    // Anything else (a resize, a mouse event) is not a key press.
+  }
+}
+
+}  // namespace platform

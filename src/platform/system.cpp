@@ -1,0 +1,28 @@
+// Clock and process services.
+#include <cstdlib>
+
+#include "platform/process_state.h"
+#include "platform/services.h"
+
+void sys_get_date(DosDate* date) {
+  const platform::CalendarTime now = platform::backend().clock->now();
+  date->year = now.year;
+  date->day = now.day;
+  date->month = now.month;
+}
+
+void sys_get_time(DosTime* time) {
+  const platform::CalendarTime now = platform::backend().clock->now();
+  time->minute = now.minute;
+  time->hour = now.hour;
+  time->hundredths = now.hundredths;
+  time->second = now.second;
+}
+
+void sys_exit(uint16_t status) {
+  platform::close_all_files();
+  const platform::Backend& b = platform::backend();
+  if (b.display != nullptr) b.display->finish(platform::screen());
+  b.process->exit(status & 0xFF);
+  std::abort();  // a backend's exit does not return
+}
