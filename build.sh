@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The project's two everyday commands, from a fresh Debian machine on:
+#   ./build.sh demo    build, then run the program on the simulated card with its sample log
+#   ./build.sh test    build, then run every test
+# Either one installs the Debian packages it needs first. `./build.sh test asan` runs the tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer instead.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libncurses-dev libpci-dev)
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "error: these packages are missing and I am neither root nor able to use sudo:" >&2
+      echo "  ${missing[*]}" >&2
+      exit 1
+    fi
+  fi
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+configure_and_build() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" "$@"
+}
+
+demo() {
+  install_missing "${PACKAGES[@]}"
+  configure_and_build release --target qrxsim
+  local dir=scratch/demo
+  mkdir -p "$dir/defects"
+  cd "$dir"
+  if [ -t 0 ] && [ -t 1 ]; then
+    ../../build/release/src/app/qrxsim
+  else
+    # No terminal to show the screen in: run headless, answer every prompt, print the screen.
+    ../../build/release/src/app/qrxsim --headless --keys esc,esc,esc,esc --screen screen.txt || true
+    cat screen.txt
+  fi
+  echo "Output files: $(pwd)/defects"
+  ls -l defects
+}
+
+run_tests() {
+  local preset=${1:-release}
+  install_missing "${PACKAGES[@]}"
+  configure_and_build "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
+}
+
+case "${1:-}" in
+  demo) demo ;;
+  test) run_tests "${2:-release}" ;;
+  *)
+    echo "usage: ./build.sh demo | test [asan]" >&2
+    exit 2
+    ;;
+esac
