@@ -1,0 +1,48 @@
+// The services on an x86 Linux PC that holds the QRX card: ports through the kernel's permission,
+// PCI configuration through libpci, the monotonic clock, the ncurses terminal and host files.
+#pragma once
+
+#include <string>
+
+#include "host/libpci_bios.h"
+#include "host/monotonic_clock.h"
+#include "host/port_access.h"
+#include "host/port_permission.h"
+#include "platform/backend.h"
+#include "platform/curses_terminal.h"
+#include "platform/posix_files.h"
+
+namespace host {
+
+class LinuxHost {
+ public:
+  LinuxHost();
+
+  // Gets all that the run needs, in this order: port access, the PCI bus, the terminal. On a
+  // machine that cannot give one of them, returns its exit status (host_constants.h) with one
+  // line for standard error in `error`, and the screen has not been touched; else 0. A libpci
+  // that cannot open at all ends the process right there, the same way.
+  int start(std::string* error);
+
+  // The backend to install once start() has returned 0.
+  platform::Backend backend();
+
+ private:
+  class ExitProcess : public platform::Process {
+   public:
+    [[noreturn]] void exit(int status) override;
+  };
+
+  PortPermission permission_;
+  HostPorts ports_;
+  LibpciBios pci_;
+  MonotonicClock clock_;
+  platform::CursesTerminal terminal_;
+  platform::PosixFileSystem files_;
+  ExitProcess process_;
+};
+
+// The line for standard error when the kernel refuses port access.
+std::string no_port_access_line(const PortGrant& refusal);
+
+}  // namespace host
