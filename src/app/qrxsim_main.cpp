@@ -1,0 +1,74 @@
+// qrxsim: the unmodified program on the simulated machine.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/program.h"
+#include "app/sim_options.h"
+#include "platform/curses_terminal.h"
+#include "platform/screen.h"
+#include "sim/machine.h"
+#include "sim/sample_log.h"
+
+namespace {
+
+constexpr int kExitBadUsage = 2;
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "qrxsim: %s\nTry 'qrxsim --help' for the options.\n", message.c_str());
+  return kExitBadUsage;
+}
+
+bool read_image(const std::string& path, std::vector<uint8_t>* image) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  image->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool write_screen(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << platform::screen_to_utf8(platform::screen());
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimRunOptions options;
+  std::string error;
+  if (!parse_sim_options(argc, argv, &options, &error)) return usage_error(error);
+  if (options.help) {
+    std::fputs(sim_options_help().c_str(), stdout);
+    return 0;
+  }
+  if (options.image_path.empty()) {
+    options.machine.drive.image = sim::sample_log_image();
+  } else if (!read_image(options.image_path, &options.machine.drive.image)) {
+    return usage_error("cannot read the drive image '" + options.image_path + "'");
+  }
+
+  sim::Machine machine(options.machine);
+  if (options.keys_given) machine.keys.load(options.keys, &error);
+
+  platform::CursesTerminal terminal;
+  const bool interactive = !options.headless && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (interactive) {
+    if (!terminal.start(&error)) return usage_error(error);
+    machine.set_display(&terminal);
+    if (!options.keys_given) machine.set_keyboard(&terminal);
+  }
+
+  const sim::RunResult result = machine.run([] { program_main(); });
+  if (interactive) terminal.finish(platform::screen());  // a stop by the machine, not sys_exit
+  if (!result.reason.empty()) std::fprintf(stderr, "qrxsim: %s\n", result.reason.c_str());
+  if (!options.screen_path.empty() && !write_screen(options.screen_path)) {
+    std::fprintf(stderr, "qrxsim: cannot write the screen to '%s'\n", options.screen_path.c_str());
+  }
+  std::fprintf(stderr, "simulated card time: %.2f s\n",
+               static_cast<double>(machine.clock.now_ns()) / 1e9);
+  return result.status;
+}
