@@ -1,0 +1,126 @@
+// The drive layer's constants: task-file register offsets, status and error bits, the commands
+// it sends, the condition codes it returns, its waits, and its screen texts.
+#pragma once
+
+#include <cstdint>
+
+// ---- Task-file registers, by offset from the task-file base -------------------------------------
+
+namespace ata_reg {
+constexpr uint16_t kData = 0;           // 16-bit data port
+constexpr uint16_t kErrorFeatures = 1;  // error when read, features when written
+constexpr uint16_t kSectorCount = 2;
+constexpr uint16_t kLbaLow = 3;
+constexpr uint16_t kLbaMid = 4;
+constexpr uint16_t kLbaHigh = 5;
+constexpr uint16_t kDevice = 6;
+constexpr uint16_t kStatusCommand = 7;  // status when read, command when written
+}  // namespace ata_reg
+
+// Status register (offset 7, read).
+namespace ata_status {
+constexpr uint8_t kBsy = 0x80;   // busy
+constexpr uint8_t kDrdy = 0x40;  // drive ready
+constexpr uint8_t kDf = 0x20;    // drive write fault
+constexpr uint8_t kDsc = 0x10;   // seek complete
+constexpr uint8_t kDrq = 0x08;   // data request
+constexpr uint8_t kCorr = 0x04;  // corrected data
+constexpr uint8_t kIdx = 0x02;   // index
+constexpr uint8_t kErr = 0x01;   // error: the error register tells which
+
+// A data word may be taken when BSY is clear and DRDY, DSC and DRQ are set, whatever the rest.
+constexpr uint8_t kWordReadyMask = kBsy | kDrdy | kDsc | kDrq;
+constexpr uint8_t kWordReady = kDrdy | kDsc | kDrq;
+// After a sector the drive must be in the clean class: BSY and DF clear, DRDY and DSC set.
+constexpr uint8_t kClassMask = kBsy | kDrdy | kDf | kDsc;
+constexpr uint8_t kClassClean = kDrdy | kDsc;
+}  // namespace ata_status
+
+// Error register (offset 1, read), valid while ERR is set.
+namespace ata_error {
+constexpr uint8_t kBbk = 0x80;    // bad block
+constexpr uint8_t kUnc = 0x40;    // uncorrectable data
+constexpr uint8_t kIdnf = 0x10;   // sector ID not found
+constexpr uint8_t kAbrt = 0x04;   // command aborted
+constexpr uint8_t kTk0nf = 0x02;  // track 0 not found
+constexpr uint8_t kAmnf = 0x01;   // address mark not found
+}  // namespace ata_error
+
+// Command register (offset 7, written): the commands this program sends.
+namespace ata_op {
+constexpr uint8_t kRecalibrate = 0x10;
+constexpr uint8_t kReadSectors = 0x20;
+constexpr uint8_t kIdentifyDevice = 0xEC;
+}  // namespace ata_op
+
+// The reset is a RECALIBRATE of device 0 in CHS addressing, with these register values.
+namespace ata_reset_regs {
+constexpr uint8_t kFeatures = 0x00;
+constexpr uint8_t kSectorCount = 9;
+constexpr uint8_t kLba = 0x00;  // low, mid and high
+constexpr uint8_t kDevice = 0x00;
+}  // namespace ata_reset_regs
+
+// ---- Condition codes
+// ------------------------------------------------------------------------------
+
+// The drive condition that a command, a transfer or a decoder found; 0 = none.
+using DriveStatusCode = uint16_t;
+
+namespace drive_code {
+constexpr DriveStatusCode kNone = 0;
+constexpr DriveStatusCode kAddressMarkNotFound = 1;
+constexpr DriveStatusCode kIdNotFound = 2;
+constexpr DriveStatusCode kUncorrectable = 3;
+constexpr DriveStatusCode kWriteFault = 4;
+constexpr DriveStatusCode kCorrected = 5;
+constexpr DriveStatusCode kAborted = 7;
+constexpr DriveStatusCode kTrack0NotFound = 8;
+constexpr DriveStatusCode kOtherError = 9;
+constexpr DriveStatusCode kSeekNotComplete = 10;
+constexpr DriveStatusCode kBusy = 15;
+constexpr DriveStatusCode kNotReady = 16;
+}  // namespace drive_code
+
+// ---- Waits ------------------------------------------------------------------------------------
+
+namespace ata_wait {
+// ata_wait_not_busy: status polls, one card timer unit apart.
+constexpr uint16_t kNotBusyPolls = 20000;
+constexpr uint16_t kTimerUnits = 1;
+// PIO: the busy wait after each sector, and the wait before each data word, in 1 ms steps.
+constexpr uint16_t kPioDelays = 10000;
+constexpr uint16_t kPioDelayMs = 1;
+}  // namespace ata_wait
+
+constexpr int kSectorWords = 256;
+
+// ---- Screen -------------------------------------------------------------------------------------
+
+namespace ata_screen {
+constexpr uint16_t kMessageColumn = 34;
+constexpr uint16_t kMessageRow = 12;
+constexpr uint16_t kGapRow = 13;
+constexpr uint16_t kPromptRow = 14;
+// The blanking after <ESC>: columns 33 to 77 of rows 11 to 15.
+constexpr uint16_t kBlankColumn = 33;
+constexpr uint16_t kBlankFirstRow = 11;
+constexpr uint16_t kBlankLastRow = 15;
+
+constexpr const char kWriteFaultText[] = "              Write Fault                  ";
+constexpr const char kAbortedText[] = "            Aborted Command             ";
+constexpr const char kTrack0Text[] = "        Track 0 Not Found         ";
+constexpr const char kSeekNotCompleteText[] = " Seek Not Complete ";
+constexpr const char kBusyText[] = "              Drive Buisy            ";
+constexpr const char kNotReadyText[] = "      Drive Not Ready!     ";
+constexpr const char kGapText[] = "                                           ";
+constexpr const char kPromptText[] = "       For continue press - <ESC>       ";
+constexpr const char kBlankText[] = "                                             ";
+constexpr const char kResetErrorText[] = "           RESET Error    ";
+
+static_assert(sizeof(kWriteFaultText) - 1 == 43 && sizeof(kAbortedText) - 1 == 40 &&
+              sizeof(kTrack0Text) - 1 == 34 && sizeof(kSeekNotCompleteText) - 1 == 19 &&
+              sizeof(kBusyText) - 1 == 37 && sizeof(kNotReadyText) - 1 == 27 &&
+              sizeof(kGapText) - 1 == 43 && sizeof(kPromptText) - 1 == 40 &&
+              sizeof(kBlankText) - 1 == 45 && sizeof(kResetErrorText) - 1 == 26);
+}  // namespace ata_screen
