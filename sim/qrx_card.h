@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "sim/board.h"
 #include "sim/pci_bus.h"
 #include "sim/port_bus.h"
 #include "sim/task_file.h"
@@ -15,16 +16,65 @@ namespace sim {
 struct CardOptions {
   uint16_t vendor_id = 0x8086;
   uint16_t device_id = 0x0003;
+  // Where the PC's BIOS put card 0's BARs at power-on (without the I/O space bit); each further
+  // card sits `bios_stride` higher.
+  uint16_t bios_bar0 = 0xD000;
+  uint16_t bios_bar1 = 0xD080;
+  uint16_t bios_stride = 0x0100;
 };
-
-// How the controller board behaves; the defaults are a working board.
-struct BoardOptions {};
 
 class QrxCard : public PortDevice, public PciFunction {
  public:
+  // Configuration registers the card has.
+  static constexpr uint16_t kRegVendor = 0x00;
+  static constexpr uint16_t kRegDevice = 0x02;
+  static constexpr uint16_t kRegCommand = 0x04;
+  static constexpr uint16_t kRegBar0Low = 0x10;
+  static constexpr uint16_t kRegBar0High = 0x12;
+  static constexpr uint16_t kRegBar1Low = 0x14;
+  static constexpr uint16_t kRegBar1High = 0x16;
+  static constexpr uint16_t kConfigBytes = 0x40;
+
+  static constexpr uint16_t kCommandIoEnable = 0x0001;
+  static constexpr uint16_t kBarIoSpace = 0x0001;    // read back in bit 0 of an I/O BAR
+  static constexpr uint16_t kBar0Writable = 0xFFF8;  // an 8-port block: the task file
+  static constexpr uint16_t kBar1Writable = 0xFFFC;  // a 4-port block that holds nothing here
+  static constexpr uint16_t kTaskFilePorts = 8;
+
   // `index` is the card's place on the bus (0 to 3); `drive` may be null (no drive attached).
   QrxCard(VirtualClock& clock, int index, const CardOptions& card, const BoardOptions& board,
           TaskFileDevice* drive);
+
+  // The task file: the board while it is selected, the drive otherwise. Without a drive, reads
+  // give the floating bus and writes are lost.
+  bool decodes(uint16_t port) const override;
+  uint8_t read8(uint16_t port) override;
+  void write8(uint16_t port, uint8_t value) override;
+  uint16_t read16(uint16_t port) override;
+
+  uint16_t vendor_id() const override { return vendor_id_; }
+  uint16_t device_id() const override { return device_id_; }
+  // Even registers below 0x40; the ones the card does not implement read 0 and ignore writes.
+  bool read_config(uint16_t reg, uint16_t* value) override;
+  bool write_config(uint16_t reg, uint16_t value) override;
+
+  ControllerBoard& board() { return board_; }
+  const ControllerBoard& board() const { return board_; }
+  uint16_t task_file_base() const { return bar0_low_ & kBar0Writable; }
+  uint16_t command() const { return command_; }
+
+ private:
+  uint8_t reg_of(uint16_t port) const { return static_cast<uint8_t>(port - task_file_base()); }
+
+  ControllerBoard board_;
+  TaskFileDevice* drive_;
+  uint16_t vendor_id_;
+  uint16_t device_id_;
+  uint16_t command_ = kCommandIoEnable;
+  uint16_t bar0_low_;
+  uint16_t bar0_high_ = 0;
+  uint16_t bar1_low_;
+  uint16_t bar1_high_ = 0;
 };
 
 }  // namespace sim

@@ -1,0 +1,102 @@
+#include "sim/qrx_card.h"
+
+namespace sim {
+
+QrxCard::QrxCard(VirtualClock& clock, int index, const CardOptions& card, const BoardOptions& board,
+                 TaskFileDevice* drive)
+    : board_(clock, board),
+      drive_(drive),
+      vendor_id_(card.vendor_id),
+      device_id_(card.device_id),
+      bar0_low_(static_cast<uint16_t>(card.bios_bar0 + card.bios_stride * index)),
+      bar1_low_(static_cast<uint16_t>(card.bios_bar1 + card.bios_stride * index)) {}
+
+// A port above 64 KiB cannot be reached, so a BAR with a high word decodes nothing.
+bool QrxCard::decodes(uint16_t port) const {
+  if ((command_ & kCommandIoEnable) == 0 || bar0_high_ != 0) return false;
+  return port >= task_file_base() && port - task_file_base() < kTaskFilePorts;
+}
+
+uint8_t QrxCard::read8(uint16_t port) {
+  const uint8_t reg = reg_of(port);
+  if (board_.selected()) return board_.read(reg);
+  return drive_ != nullptr ? drive_->read8(reg) : PortBus::kFloating8;
+}
+
+void QrxCard::write8(uint16_t port, uint8_t value) {
+  const uint8_t reg = reg_of(port);
+  if (reg == task_reg::kDevice) {
+    board_.device_written(value);
+    if (drive_ != nullptr) drive_->write8(reg, value);
+    return;
+  }
+  if (board_.selected()) {
+    board_.write(reg, value);
+  } else if (drive_ != nullptr) {
+    drive_->write8(reg, value);
+  }
+}
+
+// The board drives no 16-bit data.
+uint16_t QrxCard::read16(uint16_t port) {
+  const uint8_t reg = reg_of(port);
+  if (board_.selected()) return PortBus::kFloating16;
+  return drive_ != nullptr ? drive_->read16(reg) : PortBus::kFloating16;
+}
+
+bool QrxCard::read_config(uint16_t reg, uint16_t* value) {
+  if (reg % 2 != 0 || reg >= kConfigBytes) return false;
+  switch (reg) {
+    case kRegVendor:
+      *value = vendor_id_;
+      break;
+    case kRegDevice:
+      *value = device_id_;
+      break;
+    case kRegCommand:
+      *value = command_;
+      break;
+    case kRegBar0Low:
+      *value = bar0_low_ | kBarIoSpace;
+      break;
+    case kRegBar0High:
+      *value = bar0_high_;
+      break;
+    case kRegBar1Low:
+      *value = bar1_low_ | kBarIoSpace;
+      break;
+    case kRegBar1High:
+      *value = bar1_high_;
+      break;
+    default:
+      *value = 0;
+      break;
+  }
+  return true;
+}
+
+bool QrxCard::write_config(uint16_t reg, uint16_t value) {
+  if (reg % 2 != 0 || reg >= kConfigBytes) return false;
+  switch (reg) {
+    case kRegCommand:
+      command_ = value;
+      break;
+    case kRegBar0Low:
+      bar0_low_ = value & kBar0Writable;
+      break;
+    case kRegBar0High:
+      bar0_high_ = value;
+      break;
+    case kRegBar1Low:
+      bar1_low_ = value & kBar1Writable;
+      break;
+    case kRegBar1High:
+      bar1_high_ = value;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,27 @@
+#include "card/bring_up.h"
+
+#include "card/card_config.h"
+#include "card/card_regs.h"
+#include "card/controller_load.h"
+#include "card/controller_status.h"
+#include "card/pcb_link.h"
+#include "card/pci_setup.h"
+#include "platform/services.h"
+
+namespace {
+constexpr uint16_t kStatusColumn = 60, kStatusRow = 3;
+}
+
+void card_bring_up() {
+  card_configure();
+  if (card_config.card_enable == kSwitchOn) {
+    if (pcb_load(card_config.pcb_adr, card_config.pcb_num, card_config.pcb_rev) == 1) sys_exit(0);
+    card_configure();
+    const ControllerStatus status =
+        pcb_command(bring_up_frame::kOperand, bring_up_frame::kCommand, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    con_print("\r\n");
+    con_goto(kStatusColumn, kStatusRow);
+    pcb_show_status(status);
+  }
+  card_set_ports();
+}

@@ -1,0 +1,42 @@
+#include "card/controller_status.h"
+
+#include "card/card_regs.h"
+#include "platform/services.h"
+
+namespace {
+
+struct ClassMessage {
+  uint16_t status_class;
+  const char* message;
+};
+constexpr ClassMessage kMessages[] = {
+    {status_class::kAbort, "Abort comand"},
+    {status_class::kResetCpu, "Reset CPU"},
+    {status_class::kTransferTimeOut, "Time out transver data"},
+    {status_class::kBadParameters, "Error parametrs"},
+    {status_class::kWait, "WAIT"},
+    {status_class::kEepromWrite, "EEPROM WRITE Error"},
+};
+
+uint16_t class_of(ControllerStatus status) {
+  return status >> status_class::kShift;
+}
+
+}  // namespace
+
+bool pcb_status_ready(ControllerStatus status) {
+  return class_of(status) == status_class::kReady;
+}
+
+void pcb_show_status(ControllerStatus status) {
+  if (status >= status_class::kLowestNamed && status <= status_class::kHighestNamed) {
+    if (pcb_status_ready(status)) return;
+    for (const ClassMessage& entry : kMessages) {
+      if (entry.status_class == class_of(status)) {
+        con_print("%s", entry.message);
+        return;
+      }
+    }
+  }
+  con_print("Unknow errors %2X", status);
+}

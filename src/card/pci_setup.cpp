@@ -1,0 +1,126 @@
+#include "card/pci_setup.h"
+
+#include "card/card_config.h"
+#include "card/card_port.h"
+#include "card/card_regs.h"
+#include "card/pcb_control.h"
+#include "card/task_file_ports.h"
+#include "platform/services.h"
+
+TaskFilePorts task_file_ports;
+
+namespace {
+
+// The four BAR words of one instance, in the order they are read.
+constexpr uint16_t kBarWords[] = {pci_reg::kBar0Low, pci_reg::kBar0High, pci_reg::kBar1Low,
+                                  pci_reg::kBar1High};
+constexpr int kBarWordCount = 4;
+enum BarWord { kBar0Low, kBar0High, kBar1Low, kBar1High };
+
+// Where instances 1 and 2 go; instance 0 goes where the configuration says.
+struct Placement {
+  uint16_t bar0;
+  uint16_t bar1;
+};
+constexpr Placement kFixedPlacements[] = {{0x0100, 0x0108}, {0x0168, 0x036E}};
+constexpr uint16_t kPlacedInstances = 3;
+
+constexpr uint16_t kReadColumn = 40, kReadRow = 1;
+constexpr uint16_t kWrittenColumn = 40, kWrittenRow = 2;
+constexpr uint16_t kErrorColumn = 40, kErrorRow = 10;
+
+using BarRow = uint16_t[kBarWordCount];
+
+uint8_t find(uint16_t index) {
+  return hw_pci_find_device(card_config.device_id, card_config.vendor_id, index);
+}
+
+// Reads the instance's four BAR words into `row`; the first non-zero PCI code, or 0.
+uint8_t read_bars(uint16_t index, BarRow& row) {
+  for (int k = 0; k < kBarWordCount; ++k) {
+    const uint8_t code =
+        hw_pci_read_config_word(card_config.device_id, card_config.vendor_id, index, kBarWords[k]);
+    if (code != pci_code::kSuccess) return code;
+    row[k] = pci_last_word;
+  }
+  return pci_code::kSuccess;
+}
+
+void write_word(uint16_t index, uint16_t reg, uint16_t value) {
+  hw_pci_write_config_word(card_config.device_id, card_config.vendor_id, index, reg, value);
+}
+
+void place(uint16_t index, Placement placement) {
+  write_word(index, pci_reg::kBar0High, 0);
+  write_word(index, pci_reg::kBar0Low, placement.bar0);
+  write_word(index, pci_reg::kBar1High, 0);
+  write_word(index, pci_reg::kBar1Low, placement.bar1);
+  write_word(index, pci_reg::kCommand, kPciCommandEnable);
+}
+
+void show_error(uint8_t code) {
+  con_goto(kErrorColumn, kErrorRow);
+  con_print("Error pci BAR:  Error:%2X ", code);
+}
+
+}  // namespace
+
+void card_configure() {
+  cfg_load();
+  task_file_ports.base_port = card_config.bar0_value & kBasePortMask;
+  if (card_config.card_enable != kSwitchOn) return;
+
+  BarRow snapshot[kMaxInstances] = {};
+  uint16_t found = 0;
+  uint8_t find_code = pci_code::kSuccess;
+  for (; found < kMaxInstances; ++found) {
+    find_code = find(found);
+    if (find_code != pci_code::kSuccess) break;
+    BarRow& row = snapshot[found];
+    const uint8_t code = read_bars(found, row);
+    if (code != pci_code::kSuccess) {
+      show_error(code);
+      return;
+    }
+    con_goto(kReadColumn, kReadRow);
+    con_print("R PCI_BAR:  :%4X%4X, %4X%4X PCB:%1X", row[kBar0High], row[kBar0Low], row[kBar1High],
+              row[kBar1Low], found);
+  }
+  if (found == 0) {
+    con_goto(kErrorColumn, kErrorRow);
+    con_print("NO QRX Cart found");
+    show_error(find_code);
+    return;
+  }
+
+  place(0, Placement{card_config.bar0_value,
+                     static_cast<uint16_t>(card_config.bar0_value + card_config.bar1_offset)});
+  for (uint16_t index = 1; index < kPlacedInstances && find(index) == pci_code::kSuccess; ++index) {
+    place(index, kFixedPlacements[index - 1]);
+  }
+  hw_delay_ms(kPlacementSettleMs);
+
+  for (uint16_t index = 0; index < kMaxInstances && find(index) == pci_code::kSuccess; ++index) {
+    BarRow& row = snapshot[index];
+    const uint8_t code = read_bars(index, row);
+    if (code != pci_code::kSuccess) {
+      show_error(code);
+      return;
+    }
+    con_goto(kWrittenColumn, kWrittenRow);
+    con_print("W PCI_BAR:  :%4X%4X, %4X%4X ", row[kBar0High], row[kBar0Low], row[kBar1High],
+              row[kBar1Low]);
+  }
+  pcb_reset_lines();
+}
+
+void card_set_ports() {
+  TaskFilePorts& p = task_file_ports;
+  p.error_port = card_port(task_file_reg::kErrorFeatures);
+  p.sector_count_port = card_port(task_file_reg::kSectorCount);
+  p.lba_low_port = card_port(task_file_reg::kLbaLow);
+  p.lba_mid_port = card_port(task_file_reg::kLbaMid);
+  p.lba_high_port = card_port(task_file_reg::kLbaHigh);
+  p.device_port = card_port(task_file_reg::kDevice);
+  p.status_port = card_port(task_file_reg::kStatusCommand);
+}
