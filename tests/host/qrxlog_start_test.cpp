@@ -1,0 +1,91 @@
+// qrxlog run as a user without port access: it must refuse to start with one line on standard
+// error, before the screen is touched and before anything is written in `defects`.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/io.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNoPortAccessStatus = 4;
+constexpr int kRunLimitSeconds = 20;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class QrxlogStart : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "qrxlog-start-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    fs::create_directory(dir_ / "defects");
+    // Open to everyone, so that a file the program wrote would be seen, not refused.
+    for (const fs::path& p : {dir_, dir_ / "defects"}) fs::permissions(p, fs::perms::all);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // A command prefix that runs the program without port access, or "" when none can be had.
+  static std::string as_user_without_port_access(std::string* why_not) {
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr) {
+        *why_not = "there is no user nobody to drop to";
+        return "";
+      }
+      if (system("command -v setpriv >/dev/null") != 0) {
+        *why_not = "setpriv is not installed";
+        return "";
+      }
+      return "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
+             " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups ";
+    }
+    if (ioperm(0x80, 8, 1) == 0) {
+      *why_not = "this user has port access and cannot drop it";
+      return "";
+    }
+    return " ";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(QrxlogStart, WithoutPortAccessItSaysWhatIsNeededAndExitsBeforeTheScreen) {
+  std::string why_not;
+  const std::string prefix = as_user_without_port_access(&why_not);
+  if (prefix.empty()) GTEST_SKIP() << why_not;
+
+  const std::string command = "cd '" + dir_.string() + "' && timeout " +
+                              std::to_string(kRunLimitSeconds) + " " + prefix + QRXLOG_BINARY +
+                              " some ignored arguments </dev/null >out.txt 2>err.txt";
+  const int wait_status = system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(wait_status)) << command;
+  EXPECT_EQ(WEXITSTATUS(wait_status), kNoPortAccessStatus) << command;
+
+  const std::string err = slurp(dir_ / "err.txt");
+  static const std::regex kOneLine(
+      "qrxlog: no access to I/O ports \\(ioperm: [^)\n]+\\); "
+      "(run it as root on the PC that holds the QRX card|"
+      "this kernel was built without I/O port access)\n");
+  EXPECT_TRUE(std::regex_match(err, kOneLine)) << "standard error: " << err;
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "") << "the screen was touched";
+  EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+}
+
+}  // namespace
