@@ -120,7 +120,7 @@ TEST_F(SortTest, WorkedTables) {
     load(c.input);
     EXPECT_EQ(log_sort_defects(static_cast<uint16_t>(c.input.size())), c.sorted) << c.name;
     EXPECT_EQ(table(c.input.size()), c.result) << c.name;
-    EXPECT_EQ(row9(), c.count_line_shown ? count_line(c.sorted) + std::string(56, ' ')
+    EXPECT_EQ(row9(), c.count_line_shown ? count_line(c.sorted) + std::string(55, ' ')
                                          : std::string(80, ' '))
         << c.name;
   }
@@ -140,8 +140,13 @@ TEST_F(SortTest, AgreesWithTheAlgorithmAsWrittenOnRandomTables) {
   std::uniform_int_distribution<size_t> size(0, 14);
   for (int round = 0; round < 5000; ++round) {
     std::vector<Key> keys(size(random));
-    for (Key& key : keys) {
-      for (uint8_t& byte : key) byte = alphabet[pick(random)];
+    for (size_t k = 0; k < keys.size(); ++k) {
+      // Half of the entries repeat an earlier one.
+      if (k > 0 && random() % 2 == 0) {
+        keys[k] = keys[random() % k];
+      } else {
+        for (uint8_t& byte : keys[k]) byte = alphabet[pick(random)];
+      }
     }
     std::vector<Key> expected = keys;
     std::vector<uint16_t> shown;
@@ -151,7 +156,7 @@ TEST_F(SortTest, AgreesWithTheAlgorithmAsWrittenOnRandomTables) {
     load(keys);
     ASSERT_EQ(log_sort_defects(static_cast<uint16_t>(keys.size())), expected_sorted) << round;
     ASSERT_EQ(table(keys.size()), expected) << round;
-    ASSERT_EQ(row9().substr(0, 24), shown.empty() ? std::string(24, ' ') : count_line(shown.back()))
+    ASSERT_EQ(row9().substr(0, 25), shown.empty() ? std::string(25, ' ') : count_line(shown.back()))
         << round;
   }
 }

@@ -81,7 +81,7 @@ TEST_F(SortedListsTest, BinaryListHoldsTheCountAndEachKeyLittleEndian) {
 TEST_F(SortedListsTest, BinaryListSizeFollowsTheCount) {
   start({});
   std::vector<uint32_t> keys(300);
-  for (uint32_t k = 0; k < keys.size(); ++k) keys[k] = k * 0x01010101u;
+  for (uint32_t k = 0; k < keys.size(); ++k) keys[k] = k * 0x00010001u;
   load_keys(keys);
   ASSERT_EQ(log_write_sorted_bin(300), FileFailure::kNone);
   const std::vector<uint8_t> bin = read("sorted.bin");
@@ -89,7 +89,7 @@ TEST_F(SortedListsTest, BinaryListSizeFollowsTheCount) {
   EXPECT_EQ(bin[0], 0x2C);
   EXPECT_EQ(bin[1], 0x01);
   EXPECT_EQ(std::vector<uint8_t>(bin.end() - 4, bin.end()),
-            (std::vector<uint8_t>{0x2B, 0x2B, 0x2B, 0x2B}));
+            (std::vector<uint8_t>{0x2B, 0x01, 0x2B, 0x01}));
 
   ASSERT_EQ(log_write_sorted_bin(0), FileFailure::kNone);
   EXPECT_EQ(read("sorted.bin"), (std::vector<uint8_t>{0x00, 0x00}));
