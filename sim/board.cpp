@@ -25,6 +25,11 @@ constexpr uint8_t kData = 0x01;
 constexpr uint8_t kClock = 0x02;
 }  // namespace link_line
 
+// Where the count's bits stand in the registers.
+constexpr uint32_t kLowNibble = 0x0F;
+constexpr int kLowNibbleShift = 4;  // count bits 3..0 go to bits 7..4 of base+3
+constexpr int kBits11to4 = 4, kBits19to12 = 12, kBits27to20 = 20;
+
 constexpr uint8_t kAck = 0x01;
 constexpr uint8_t kUndrivenLowBits = 0x0E;
 constexpr int kBitsPerByte = 8;
@@ -37,7 +42,7 @@ constexpr size_t kLoadNumber = 1, kLoadRevision = 2, kLoadAddressHigh = 3, kLoad
 }  // namespace
 
 ControllerBoard::ControllerBoard(VirtualClock& clock, const BoardOptions& options)
-    : clock_(clock), options_(options) {}
+    : clock_(clock), options_(options), reply_(options.power_on_reply) {}
 
 void ControllerBoard::device_written(uint8_t value) {
   const bool was_selected = selected_;
@@ -61,14 +66,15 @@ uint8_t ControllerBoard::read(uint8_t r) {
   switch (r) {
     case reg::kCountLow: {
       const bool ack = options_.ack_stuck || (!options_.silent && ack_);
-      return static_cast<uint8_t>((c & 0x0F) << 4 | kUndrivenLowBits | (ack ? kAck : 0));
+      return static_cast<uint8_t>((c & kLowNibble) << kLowNibbleShift | kUndrivenLowBits |
+                                  (ack ? kAck : 0));
     }
     case reg::kCountBits11to4:
-      return static_cast<uint8_t>(c >> 4);
+      return static_cast<uint8_t>(c >> kBits11to4);
     case reg::kCountBits19to12:
-      return static_cast<uint8_t>(c >> 12);
+      return static_cast<uint8_t>(c >> kBits19to12);
     case reg::kCountBits27to20:
-      return static_cast<uint8_t>(c >> 20);
+      return static_cast<uint8_t>(c >> kBits27to20);
     case reg::kLink:
       return reply();
     default:
@@ -130,9 +136,9 @@ void ControllerBoard::byte_received(uint8_t value) {
   const size_t at = frame.size() - 1;
   const bool load = frame[kCommandByte] == kLoadCommand;
   if (load && at + 1 == kLoadFrameBytes) {
-    loads_.push_back(
-        Load{frame[kLoadNumber], frame[kLoadRevision],
-             static_cast<uint16_t>(frame[kLoadAddressHigh] << 8 | frame[kLoadAddressLow])});
+    loads_.push_back(Load{
+        frame[kLoadNumber], frame[kLoadRevision],
+        static_cast<uint16_t>(frame[kLoadAddressHigh] << kBitsPerByte | frame[kLoadAddressLow])});
     phase_ = Phase::kLoading;
     load_reads_ = 0;
   } else if (!load && at == kCommandByte) {

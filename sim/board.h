@@ -15,6 +15,7 @@ namespace sim {
 struct BoardOptions {
   bool silent = false;     // firmware dead: ignores the link, acknowledge stays 0, no replies
   bool ack_stuck = false;  // the acknowledge bit reads 1 whatever the clock does
+  uint8_t power_on_reply = 0x00;  // the reply register before any frame
   // The load: after the five bytes of the load frame, the reply register shows `load_first_reply`
   // for the first read and `load_busy_polls` more reads, then 0xFF for one read, then
   // `load_status`.
@@ -35,7 +36,6 @@ class ControllerBoard {
   static constexpr uint64_t kNsPerCount = 8000;
   static constexpr uint32_t kCountMask = 0x0FFFFFFF;  // 28 bits
   static constexpr uint8_t kSelectValue = 0x10;       // the device register value that selects it
-  static constexpr uint8_t kPowerOnReply = 0x00;      // the reply register before any frame
   static constexpr uint8_t kUndriven = 0xFF;          // what undriven data lines read
   static constexpr uint8_t kLoadCommand = 0x99;
   static constexpr uint8_t kLoadDone = 0xFF;
@@ -86,7 +86,7 @@ class ControllerBoard {
   uint8_t shift_ = 0;
   bool frame_open_ = false;  // a byte of this selection has started a frame in frames_
 
-  uint8_t reply_ = kPowerOnReply;
+  uint8_t reply_;
   Phase phase_ = Phase::kIdle;
   int load_reads_ = 0;
 

@@ -77,6 +77,7 @@ bool QrxCard::read_config(uint16_t reg, uint16_t* value) {
 
 bool QrxCard::write_config(uint16_t reg, uint16_t value) {
   if (reg % 2 != 0 || reg >= kConfigBytes) return false;
+  config_writes_.push_back(ConfigWrite{reg, value});
   switch (reg) {
     case kRegCommand:
       command_ = value;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/pci_bus.h"
@@ -58,6 +59,14 @@ class QrxCard : public PortDevice, public PciFunction {
   bool read_config(uint16_t reg, uint16_t* value) override;
   bool write_config(uint16_t reg, uint16_t value) override;
 
+  // Every configuration write the card took, in order.
+  struct ConfigWrite {
+    uint16_t reg;
+    uint16_t value;
+    bool operator==(const ConfigWrite&) const = default;
+  };
+  const std::vector<ConfigWrite>& config_writes() const { return config_writes_; }
+
   ControllerBoard& board() { return board_; }
   const ControllerBoard& board() const { return board_; }
   uint16_t task_file_base() const { return bar0_low_ & kBar0Writable; }
@@ -75,6 +84,7 @@ class QrxCard : public PortDevice, public PciFunction {
   uint16_t bar0_high_ = 0;
   uint16_t bar1_low_;
   uint16_t bar1_high_ = 0;
+  std::vector<ConfigWrite> config_writes_;
 };
 
 }  // namespace sim
