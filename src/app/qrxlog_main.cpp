@@ -7,7 +7,7 @@
 #include "platform/backend.h"
 
 int main() {
-  static host::LinuxHost host;
+  static host::LinuxHost host;  // static: std::exit, where every run ends, destroys it
   std::string error;
   const int status = host.start(&error);
   if (status != 0) {

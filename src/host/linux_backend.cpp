@@ -1,5 +1,7 @@
 #include "host/linux_backend.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,18 +19,18 @@ namespace {
 
 constexpr const char* kProgram = "qrxlog: ";
 
-// Ends a run that has lost what it cannot go on without: the files are closed, the screen left
-// readable, then one line on standard error.
+// Ends a run that has lost what it cannot go on without: once the backend is installed, the files
+// are closed and the screen left readable; then one line on standard error.
 [[noreturn]] void end_run(int status, const std::string& line) {
-  platform::close_all_files();
   const platform::Backend& installed = platform::backend();
+  if (installed.files != nullptr) platform::close_all_files();
   if (installed.display != nullptr) installed.display->finish(platform::screen());
   std::fprintf(stderr, "%s\n", line.c_str());
   std::exit(status);
 }
 
 [[noreturn]] void port_refused(uint16_t, const PortGrant& refusal) {
-  end_run(exit_status::kNoPortAccess, no_port_access_line(refusal));
+  end_run(exit_status::kNoPortAccess, no_port_access_line(refusal, geteuid() == 0));
 }
 
 [[noreturn]] void pci_unusable(const std::string& message) {
@@ -38,9 +40,10 @@ constexpr const char* kProgram = "qrxlog: ";
 
 }  // namespace
 
-std::string no_port_access_line(const PortGrant& refusal) {
+std::string no_port_access_line(const PortGrant& refusal, bool as_root) {
   const char* need = refusal.error == ENOSYS ? "this kernel was built without I/O port access"
-                                             : "run it as root on the PC that holds the QRX card";
+                     : as_root ? "the kernel refuses it even to root (lockdown, or a container)"
+                               : "run it as root on the PC that holds the QRX card";
   return kProgram + std::string("no access to I/O ports (") + refusal.call + ": " +
          std::strerror(refusal.error) + "); " + need;
 }
@@ -54,7 +57,7 @@ LinuxHost::LinuxHost() : permission_(linux_port_calls()), ports_(permission_, po
 int LinuxHost::start(std::string* error) {
   const PortGrant grant = permission_.probe();
   if (!grant.granted()) {
-    *error = no_port_access_line(grant);
+    *error = no_port_access_line(grant, geteuid() == 0);
     return exit_status::kNoPortAccess;
   }
   pci_.open(pci_unusable);

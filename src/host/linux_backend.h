@@ -42,7 +42,7 @@ class LinuxHost {
   ExitProcess process_;
 };
 
-// The line for standard error when the kernel refuses port access.
-std::string no_port_access_line(const PortGrant& refusal);
+// The line for standard error when the kernel refuses port access, with what would help.
+std::string no_port_access_line(const PortGrant& refusal, bool as_root);
 
 }  // namespace host
