@@ -29,8 +29,10 @@ constexpr const char* kProgram = "qrxlog: ";
   std::exit(status);
 }
 
-[[noreturn]] void port_refused(uint16_t, const PortGrant& refusal) {
-  end_run(exit_status::kNoPortAccess, no_port_access_line(refusal, geteuid() == 0));
+[[noreturn]] void port_refused(uint16_t port, const PortGrant& refusal) {
+  char where[32];
+  std::snprintf(where, sizeof where, " (at port 0x%04X)", port);
+  end_run(exit_status::kNoPortAccess, no_port_access_line(refusal, geteuid() == 0) + where);
 }
 
 [[noreturn]] void pci_unusable(const std::string& message) {
