@@ -134,9 +134,11 @@ uint16_t AtaDrive::read_data() {
 // ---- Commands ---------------------------------------------------------------------------------
 
 void AtaDrive::write_command(uint8_t opcode) {
-  command_ = opcode;
-  record_.commands.push_back(CommandRecord{features_, nsector_, sector_, lcyl_, hcyl_, select_,
-                                           command_, clock_.now_ns()});
+  // The drive works from the registers as they stood when the command was written: the device
+  // register changes again while it is busy, whenever the board is selected and released.
+  cmd_ =
+      CommandRecord{features_, nsector_, sector_, lcyl_, hcyl_, select_, opcode, clock_.now_ns()};
+  record_.commands.push_back(cmd_);
   // A new command ends whatever transfer was left unfinished.
   data_pos_ = data_end_ = 0;
   command_words_ = 0;
@@ -163,12 +165,12 @@ void AtaDrive::identify_device() {
 
 void AtaDrive::read_sectors() {
   // Only 28-bit LBA addressing is implemented; a CHS address is refused.
-  if ((select_ & ata::device::kLba) == 0) return abort_command();
+  if ((cmd_.device & ata::device::kLba) == 0) return abort_command();
   if (const ErrorFault* fault = matching_error(std::nullopt)) return fail(fault->error);
   if (faults_.no_drq_after_read) return complete();
-  next_lba_ = static_cast<uint32_t>(select_ & ata::device::kLbaTopMask) << 24 |
-              uint32_t{hcyl_} << 16 | uint32_t{lcyl_} << 8 | sector_;
-  sectors_left_ = nsector_ != 0 ? nsector_ : kSectorsForCountZero;
+  next_lba_ = static_cast<uint32_t>(cmd_.device & ata::device::kLbaTopMask) << 24 |
+              uint32_t{cmd_.lba_high} << 16 | uint32_t{cmd_.lba_mid} << 8 | cmd_.lba_low;
+  sectors_left_ = cmd_.sector_count != 0 ? cmd_.sector_count : kSectorsForCountZero;
   start_sector();
 }
 
@@ -191,7 +193,7 @@ void AtaDrive::sector_done() {
 
 const ErrorFault* AtaDrive::matching_error(std::optional<uint32_t> lba) const {
   for (const ErrorFault& fault : faults_.errors) {
-    if (fault.command && *fault.command != command_) continue;
+    if (fault.command && *fault.command != cmd_.command) continue;
     if (fault.lba != lba) continue;
     return &fault;
   }

@@ -137,9 +137,11 @@ class AtaDrive : public TaskFileDevice {
   uint8_t lcyl_ = 0;    // LBA mid
   uint8_t hcyl_ = 0;    // LBA high
   uint8_t select_ = 0;  // device
-  uint8_t command_ = 0;
   uint8_t status_ = ata::status::kDrdy | ata::status::kDsc;
   uint8_t error_ = 0;
+
+  // The command being carried out, with its registers as written.
+  CommandRecord cmd_;
 
   // The busy phase: BSY for this many more status reads, then `after_busy_`; none: for good.
   uint32_t busy_reads_left_ = 0;
