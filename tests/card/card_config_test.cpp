@@ -49,6 +49,9 @@ struct SourceCase {
   bool incomplete;                   // "E Auto ADRES" at (40,10)
   CardConfig expected;
 };
+void PrintTo(const SourceCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CfgLoad : public testing::TestWithParam<SourceCase> {};
 
