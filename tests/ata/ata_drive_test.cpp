@@ -1,0 +1,293 @@
+// The simulated ATA drive on its own, spoken to through its task-file registers with this test's
+// own register numbers and bits, so that model and program check each other.
+#include "sim/ata_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ata/drive_machine.h"
+
+namespace ata_test {
+namespace {
+
+constexpr uint8_t kBsy = 0x80, kDrdy = 0x40, kDf = 0x20, kDsc = 0x10, kDrq = 0x08, kCorr = 0x04,
+                  kErr = 0x01;
+constexpr uint8_t kIdle = kDrdy | kDsc;
+constexpr uint8_t kAbrt = 0x04, kUnc = 0x40;
+constexpr uint8_t kRecalibrate = 0x10, kReadSectors = 0x20, kIdentify = 0xEC;
+
+class Drive {
+ public:
+  explicit Drive(sim::DriveOptions options = quick()) : drive_(clock_, options) {}
+
+  static sim::DriveOptions quick() {
+    sim::DriveOptions o;
+    o.timing.busy_reads_after_command = 0;
+    return o;
+  }
+
+  uint8_t status() { return drive_.read8(reg::kStatus); }
+  uint8_t error() { return drive_.read8(reg::kError); }
+  uint16_t word() { return drive_.read16(reg::kData); }
+  void write(uint16_t r, uint8_t v) { drive_.write8(static_cast<uint8_t>(r), v); }
+  void command(uint8_t cmd, uint8_t device = 0xE0, uint8_t count = 1, uint32_t lba = 0) {
+    write(reg::kSectorCount, count);
+    write(reg::kLbaLow, static_cast<uint8_t>(lba));
+    write(reg::kLbaMid, static_cast<uint8_t>(lba >> 8));
+    write(reg::kLbaHigh, static_cast<uint8_t>(lba >> 16));
+    write(reg::kDevice, device);
+    write(reg::kCommand, cmd);
+  }
+  // Reads words while the drive offers them (at most `limit`), as the bytes of a sector.
+  std::vector<uint8_t> drain(int limit = 1 << 20) {
+    std::vector<uint8_t> bytes;
+    while ((status() & kDrq) && limit-- > 0) {
+      const uint16_t w = word();
+      bytes.push_back(static_cast<uint8_t>(w));
+      bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    return bytes;
+  }
+  const sim::DriveRecord& record() const { return drive_.record(); }
+
+ private:
+  sim::VirtualClock clock_;
+  sim::AtaDrive drive_;
+};
+
+std::vector<uint8_t> sector_of(const std::vector<uint8_t>& image, int lba) {
+  return std::vector<uint8_t>(image.begin() + lba * 512, image.begin() + (lba + 1) * 512);
+}
+
+// Text of IDENTIFY words, two characters a word, the first in the high byte.
+std::string id_text(const std::vector<uint8_t>& data, int first_word, int words) {
+  std::string text;
+  for (int n = first_word; n < first_word + words; ++n) {
+    text += static_cast<char>(data[2 * n + 1]);
+    text += static_cast<char>(data[2 * n]);
+  }
+  return text;
+}
+uint16_t id_word(const std::vector<uint8_t>& data, int n) {
+  return static_cast<uint16_t>(data[2 * n] | data[2 * n + 1] << 8);
+}
+
+TEST(AtaDrive, PowersUpIdle) {
+  Drive d;
+  EXPECT_EQ(d.status(), kIdle);
+  EXPECT_EQ(d.error(), 0);
+}
+
+TEST(AtaDrive, BusyForTheConfiguredStatusReadsIgnoringWritesButNotTheDeviceRegister) {
+  sim::DriveOptions o;
+  o.timing.busy_reads_after_command = 3;
+  Drive d(o);
+  d.command(kRecalibrate, 0x00);
+  d.write(reg::kFeatures, 0x77);      // refused while busy
+  d.write(reg::kCommand, kIdentify);  // refused while busy
+  d.write(reg::kDevice, 0xA0);        // latched whatever the drive does
+  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.error(), 0);  // other registers do not count as status reads
+  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.status(), kIdle);
+  EXPECT_EQ(d.record().writes_ignored, 2u);
+  ASSERT_EQ(d.record().commands.size(), 1u);
+  EXPECT_EQ(d.record().commands[0].command, kRecalibrate);
+  EXPECT_EQ(d.record().commands[0].features, 0x00);
+  EXPECT_EQ(d.record().status_reads, 4u);
+}
+
+TEST(AtaDrive, KeepsOffTheTaskFileWhileTheBoardIsSelected) {
+  sim::DriveOptions o;
+  o.timing.busy_reads_after_command = 1;
+  Drive d(o);
+  d.command(kRecalibrate, 0x00);
+  d.write(reg::kDevice, 0x10);
+  EXPECT_EQ(d.status(), 0xFF);  // neither answered nor counted: the drive stays busy
+  EXPECT_EQ(d.word(), 0xFFFF);
+  d.write(reg::kCommand, kIdentify);
+  d.write(reg::kDevice, 0x00);
+  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.status(), kIdle);
+  EXPECT_EQ(d.record().commands.size(), 1u);
+  EXPECT_EQ(d.record().status_reads, 2u);
+}
+
+TEST(AtaDrive, IdentifyGivesSerialModelAndCapacityThenEndsItsDataPhase) {
+  sim::DriveOptions o = Drive::quick();
+  o.serial = "S123";
+  o.model = "A MODEL NAME THAT IS LONGER THAN FORTY CHARACTERS";
+  o.image.resize(70000 * 512 + 1);  // 70001 sectors, beyond one word
+  Drive d(o);
+  d.command(kIdentify);
+  EXPECT_EQ(d.status(), kIdle | kDrq);
+  const std::vector<uint8_t> data = d.drain();
+  ASSERT_EQ(data.size(), 512u);
+  EXPECT_EQ(id_text(data, 10, 10), "S123                ");
+  EXPECT_EQ(id_text(data, 27, 20), "A MODEL NAME THAT IS LONGER THAN FORTY C");
+  EXPECT_EQ(id_word(data, 60), 70001 & 0xFFFF);
+  EXPECT_EQ(id_word(data, 61), 70001 >> 16);
+  EXPECT_EQ(id_word(data, 0), 0x0040);       // fixed drive
+  EXPECT_NE(id_word(data, 49) & 0x0200, 0);  // LBA supported
+  EXPECT_EQ(d.status(), kIdle);
+  EXPECT_EQ(d.word(), 0);  // nothing offered: counted, not delivered
+  EXPECT_EQ(d.record().data_words, 256u);
+  EXPECT_EQ(d.record().data_reads_without_drq, 1u);
+}
+
+TEST(AtaDrive, ReadSectorsAddressesTwentyEightBitsAndReadsZerosPastTheImage) {
+  sim::DriveOptions o = Drive::quick();
+  o.image = patterned_image(4);
+  Drive d(o);
+  d.command(kReadSectors, 0xE0, 2, 2);
+  EXPECT_EQ(d.drain(256), sector_of(o.image, 2));
+  EXPECT_EQ(d.status(), kIdle | kDrq);  // the second sector follows at once
+  EXPECT_EQ(d.drain(), sector_of(o.image, 3));
+  EXPECT_EQ(d.status(), kIdle);
+
+  // Device bits 3 to 0 are LBA bits 27 to 24: LBA 0x1000002 lies far past the image.
+  d.command(kReadSectors, 0xE1, 1, 2);
+  EXPECT_EQ(d.drain(), std::vector<uint8_t>(512, 0));
+  d.command(kReadSectors, 0xE0, 2, 3);  // the image's last sector, then one past it
+  const std::vector<uint8_t> two = d.drain();
+  EXPECT_EQ(std::vector<uint8_t>(two.begin(), two.begin() + 512), sector_of(o.image, 3));
+  EXPECT_EQ(std::vector<uint8_t>(two.begin() + 512, two.end()), std::vector<uint8_t>(512, 0));
+  // Sector count 0 stands for 256 sectors.
+  d.command(kReadSectors, 0xE0, 0, 0);
+  EXPECT_EQ(d.drain().size(), 256u * 512u);
+}
+
+TEST(AtaDrive, UsesTheRegistersAsTheyStoodWhenTheCommandWasWritten) {
+  sim::DriveOptions o;
+  o.timing.busy_reads_after_command = 2;
+  o.image = patterned_image(4);
+  Drive d(o);
+  d.command(kReadSectors, 0xE0, 1, 1);
+  d.write(reg::kDevice, 0x10);  // the board selected and released while the drive is busy
+  d.write(reg::kDevice, 0x00);
+  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.drain(), sector_of(o.image, 1));
+}
+
+TEST(AtaDrive, AbortsUnknownCommandsAndChsReads) {
+  Drive d;
+  d.command(0xC8);  // READ DMA: not implemented
+  EXPECT_EQ(d.status(), kIdle | kErr);
+  EXPECT_EQ(d.error(), kAbrt);
+  d.command(kRecalibrate, 0x00);  // a good command clears the error
+  EXPECT_EQ(d.status(), kIdle);
+  EXPECT_EQ(d.error(), 0);
+  d.command(kReadSectors, 0xA0);  // CHS addressing
+  EXPECT_EQ(d.status(), kIdle | kErr);
+  EXPECT_EQ(d.error(), kAbrt);
+  EXPECT_EQ(d.record().commands.size(), 3u);
+}
+
+TEST(AtaDrive, BusyAfterEachSectorForTheConfiguredReads) {
+  sim::DriveOptions o = Drive::quick();
+  o.timing.busy_reads_after_sector = 2;
+  o.image = patterned_image(3);
+  Drive d(o);
+  d.command(kReadSectors, 0xE0, 2, 0);
+  EXPECT_EQ(d.drain().size(), 512u);  // its last status read is the first busy one
+  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.drain(), sector_of(o.image, 1));
+  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.status(), kIdle);
+  EXPECT_EQ(d.record().status_reads, 2u * 257u + 3u);
+}
+
+TEST(AtaDrive, NewCommandAbandonsAnUnfinishedTransfer) {
+  sim::DriveOptions o = Drive::quick();
+  o.image = patterned_image(3);
+  Drive d(o);
+  d.command(kReadSectors, 0xE0, 1, 0);
+  d.drain(10);
+  d.command(kReadSectors, 0xE0, 1, 2);
+  EXPECT_EQ(d.drain(), sector_of(o.image, 2));
+}
+
+TEST(AtaDriveFaults, ErrorOnACommandOrOnASector) {
+  sim::DriveOptions o = Drive::quick();
+  o.image = patterned_image(4);
+  o.faults.errors.push_back(sim::ErrorFault{0x02, kRecalibrate, std::nullopt});
+  o.faults.errors.push_back(sim::ErrorFault{kUnc, std::nullopt, 2});
+  Drive d(o);
+  d.command(kIdentify);
+  EXPECT_EQ(d.drain().size(), 512u);
+  d.command(kRecalibrate, 0x00);
+  EXPECT_EQ(d.status(), kIdle | kErr);
+  EXPECT_EQ(d.error(), 0x02);
+  // Sectors 1 and 2: the first is delivered, the command ends at the second.
+  d.command(kReadSectors, 0xE0, 2, 1);
+  EXPECT_EQ(d.drain(), sector_of(o.image, 1));
+  EXPECT_EQ(d.status(), kIdle | kErr);
+  EXPECT_EQ(d.error(), kUnc);
+  d.command(kReadSectors, 0xE0, 1, 3);
+  EXPECT_EQ(d.drain(), sector_of(o.image, 3));
+  EXPECT_EQ(d.status(), kIdle);
+}
+
+TEST(AtaDriveFaults, StatusBitsStuckOnOrOff) {
+  struct Case {
+    void (*set)(sim::DriveFaults&);
+    uint8_t status;
+  };
+  const Case cases[] = {
+      {[](sim::DriveFaults& f) { f.stays_busy = true; }, kBsy | kIdle},
+      {[](sim::DriveFaults& f) { f.never_ready = true; }, kDsc},
+      {[](sim::DriveFaults& f) { f.seek_incomplete = true; }, kDrdy},
+      {[](sim::DriveFaults& f) { f.write_fault = true; }, kIdle | kDf},
+      {[](sim::DriveFaults& f) { f.corrected_data = true; }, kIdle | kCorr},
+      {[](sim::DriveFaults& f) { f.stuck_status = 0x5A; }, 0x5A},
+  };
+  for (const Case& c : cases) {
+    sim::DriveOptions o = Drive::quick();
+    c.set(o.faults);
+    Drive d(o);
+    EXPECT_EQ(d.status(), c.status);
+    d.command(kRecalibrate, 0x00);
+    EXPECT_EQ(d.status(), c.status);
+  }
+}
+
+TEST(AtaDriveFaults, StaysBusyTakesNoCommand) {
+  sim::DriveOptions o = Drive::quick();
+  o.faults.stays_busy = true;
+  Drive d(o);
+  d.command(kIdentify);
+  EXPECT_TRUE(d.record().commands.empty());
+  EXPECT_EQ(d.record().writes_ignored, 5u);  // all but the device register
+  EXPECT_EQ(d.status() & kDrq, 0);
+}
+
+TEST(AtaDriveFaults, NoDataPhaseAfterReadCommands) {
+  sim::DriveOptions o = Drive::quick();
+  o.faults.no_drq_after_read = true;
+  o.image = patterned_image(2);
+  Drive d(o);
+  for (uint8_t cmd : {kIdentify, kReadSectors}) {
+    d.command(cmd);
+    EXPECT_EQ(d.status(), kIdle) << int{cmd};
+  }
+  EXPECT_EQ(d.record().commands.size(), 2u);
+}
+
+TEST(AtaDriveFaults, HangsBusyAfterTheChosenWordOfACommand) {
+  sim::DriveOptions o = Drive::quick();
+  o.faults.busy_after_words = 300;
+  o.image = patterned_image(3);
+  Drive d(o);
+  d.command(kReadSectors, 0xE0, 2, 0);
+  EXPECT_EQ(d.drain().size(), 600u);
+  for (int k = 0; k < 1000; ++k) ASSERT_EQ(d.status(), kBsy);
+  d.command(kRecalibrate, 0x00);  // refused: the drive is hung
+  EXPECT_EQ(d.record().commands.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ata_test
