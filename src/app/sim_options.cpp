@@ -28,19 +28,6 @@ bool parse_number(const std::string& text, uint64_t max, uint64_t* out) {
   return true;
 }
 
-template <typename T>
-Handler number_into(T sim::MachineOptions::*field, uint64_t max) {
-  return [field, max](const std::string& v, SimRunOptions& o, std::string* error) {
-    uint64_t n;
-    if (!parse_number(v, max, &n)) {
-      *error = "'" + v + "' is not a number from 0 to " + std::to_string(max);
-      return false;
-    }
-    o.machine.*field = static_cast<T>(n);
-    return true;
-  };
-}
-
 // Splits "A-B-C" (or "A:B:C") into three numbers within their bounds.
 bool parse_triple(const std::string& text, char sep, const uint64_t low[3], const uint64_t high[3],
                   uint64_t out[3]) {
@@ -56,16 +43,73 @@ bool parse_triple(const std::string& text, char sep, const uint64_t low[3], cons
   return true;
 }
 
+// A switch that sets something in the options.
+Handler switch_on(std::function<void(SimRunOptions&)> set) {
+  return [set](const std::string&, SimRunOptions& o, std::string*) {
+    set(o);
+    return true;
+  };
+}
+
+// A number from 0 to `max` handed to `set`.
+Handler number(uint64_t max, std::function<void(SimRunOptions&, uint64_t)> set) {
+  return [max, set](const std::string& v, SimRunOptions& o, std::string* error) {
+    uint64_t n;
+    if (!parse_number(v, max, &n)) {
+      *error = "'" + v + "' is not a number from 0 to " + std::to_string(max);
+      return false;
+    }
+    set(o, n);
+    return true;
+  };
+}
+
+// "A:B", two numbers, each from 0 to its maximum.
+bool parse_pair(const std::string& text, uint64_t max_a, uint64_t max_b, uint64_t* a, uint64_t* b) {
+  const size_t colon = text.find(':');
+  return colon != std::string::npos && parse_number(text.substr(0, colon), max_a, a) &&
+         parse_number(text.substr(colon + 1), max_b, b);
+}
+
+constexpr uint64_t kByteMax = 0xFF;
+
+std::string hex_byte(uint8_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[value >> 4] + kDigits[value & 0xF];
+}
+constexpr uint64_t kLba28Max = 0x0FFFFFFF;
+constexpr uint32_t kWordsPerSector = 256;
+
+// ERR:AT, the error register value and where it strikes (a sector or a command opcode).
+Handler drive_error(const char* at_name, bool at_lba) {
+  return [at_name, at_lba](const std::string& v, SimRunOptions& o, std::string* error) {
+    uint64_t where, value;
+    if (!parse_pair(v, at_lba ? kLba28Max : kByteMax, kByteMax, &where, &value)) {
+      *error = "'" + v + "' is not " + at_name + ":ERROR (numbers; 0x for hexadecimal)";
+      return false;
+    }
+    sim::ErrorFault fault;
+    fault.error = static_cast<uint8_t>(value);
+    if (at_lba)
+      fault.lba = static_cast<uint32_t>(where);
+    else
+      fault.command = static_cast<uint8_t>(where);
+    o.machine.drive.faults.errors.push_back(fault);
+    return true;
+  };
+}
+
 const std::vector<Option>& options() {
   static const std::vector<Option> kOptions = {
-      {"--image", "FILE", "drive image: raw 512-byte sectors, LBA k at offset 512 x k "
-                          "(default: the built-in sample log)",
+      {"--image", "FILE",
+       "drive image: raw 512-byte sectors, LBA k at offset 512 x k "
+       "(default: the built-in sample log)",
        [](const std::string& v, SimRunOptions& o, std::string*) {
          o.image_path = v;
          return true;
        }},
-      {"--model", "TEXT", "drive model that IDENTIFY DEVICE reports (default: \"" +
-                              sim::DriveOptions{}.model + "\")",
+      {"--model", "TEXT",
+       "drive model that IDENTIFY DEVICE reports (default: \"" + sim::DriveOptions{}.model + "\")",
        [](const std::string& v, SimRunOptions& o, std::string*) {
          o.machine.drive.model = v;
          return true;
@@ -75,10 +119,11 @@ const std::vector<Option>& options() {
          o.machine.drive.serial = v;
          return true;
        }},
-      {"--keys", "LIST", "comma-separated keys answered in order: esc, enter, space, tab, comma, "
-                         "up, down, left, right, f1..f10 or one character (default: the "
-                         "terminal's keyboard; without a terminal a key prompt ends the run with "
-                         "status 3)",
+      {"--keys", "LIST",
+       "comma-separated keys answered in order: esc, enter, space, tab, comma, "
+       "up, down, left, right, f1..f10 or one character (default: the "
+       "terminal's keyboard; without a terminal a key prompt ends the run with "
+       "status 3)",
        [](const std::string& v, SimRunOptions& o, std::string* error) {
          sim::ScriptedKeyboard probe;
          if (!probe.load(v, error)) return false;
@@ -125,7 +170,8 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"--cards", "N", "QRX cards on the PCI bus, 0 to 4 (default: 1); the drive is on the first",
-       number_into(&sim::MachineOptions::cards, sim::Machine::kMaxCards)},
+       number(sim::Machine::kMaxCards,
+              [](SimRunOptions& o, uint64_t n) { o.machine.cards = static_cast<int>(n); })},
       {"--c-drive", "DIR", "host directory that stands for C:\\ (default: none)",
        [](const std::string& v, SimRunOptions& o, std::string*) {
          o.machine.c_drive_dir = v;
@@ -136,16 +182,77 @@ const std::vector<Option>& options() {
          o.machine.realtime = true;
          return true;
        }},
+      {"--board-silent", "", "the controller board never answers the link",
+       switch_on([](SimRunOptions& o) { o.machine.board.silent = true; })},
+      {"--board-ack-stuck", "", "the board's acknowledge bit is stuck at 1",
+       switch_on([](SimRunOptions& o) { o.machine.board.ack_stuck = true; })},
+      {"--board-first-reply", "BYTE",
+       "the board's first reply after the load frame (default: " +
+           hex_byte(sim::BoardOptions{}.load_first_reply) + ", loading)",
+       number(kByteMax,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.board.load_first_reply = static_cast<uint8_t>(n);
+              })},
+      {"--board-load-polls", "N",
+       "polls the load takes before 0xFF (default: " +
+           std::to_string(sim::BoardOptions{}.load_busy_polls) + ")",
+       number(INT32_MAX,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.board.load_busy_polls = static_cast<int>(n);
+              })},
+      {"--board-status", "BYTE",
+       "the board's status after the load (default: " + hex_byte(sim::BoardOptions{}.load_status) +
+           ", ready)",
+       number(kByteMax, [](SimRunOptions& o,
+                           uint64_t n) { o.machine.board.load_status = static_cast<uint8_t>(n); })},
+      {"--board-command-reply", "BYTE",
+       "the board's reply to the command byte (default: " +
+           hex_byte(sim::BoardOptions{}.command_reply) + ", go on)",
+       number(kByteMax,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.board.command_reply = static_cast<uint8_t>(n);
+              })},
+      {"--board-command-status", "BYTE",
+       "the board's status after the command (default: " +
+           hex_byte(sim::BoardOptions{}.command_status) + ")",
+       number(kByteMax,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.board.command_status = static_cast<uint8_t>(n);
+              })},
+      {"--timer-stuck", "", "the card timer's count never moves",
+       switch_on([](SimRunOptions& o) { o.machine.board.timer_stuck = true; })},
+      {"--drive-busy", "", "the drive stays busy and takes no command",
+       switch_on([](SimRunOptions& o) { o.machine.drive.faults.stays_busy = true; })},
+      {"--drive-not-ready", "", "the drive never shows DRDY",
+       switch_on([](SimRunOptions& o) { o.machine.drive.faults.never_ready = true; })},
+      {"--drive-no-seek", "", "the drive never shows seek complete (DSC)",
+       switch_on([](SimRunOptions& o) { o.machine.drive.faults.seek_incomplete = true; })},
+      {"--drive-write-fault", "", "the drive shows a write fault (DF)",
+       switch_on([](SimRunOptions& o) { o.machine.drive.faults.write_fault = true; })},
+      {"--drive-corrected", "", "the drive shows corrected data (CORR)",
+       switch_on([](SimRunOptions& o) { o.machine.drive.faults.corrected_data = true; })},
+      {"--drive-error-lba", "LBA:ERROR",
+       "a READ SECTORS that reaches LBA ends with ERR and this error register (repeatable)",
+       drive_error("LBA", true)},
+      {"--drive-error-command", "CMD:ERROR",
+       "command CMD ends with ERR and this error register (repeatable)", drive_error("CMD", false)},
+      {"--drive-no-drq", "", "read commands end without a data phase",
+       switch_on([](SimRunOptions& o) { o.machine.drive.faults.no_drq_after_read = true; })},
+      {"--drive-busy-after-sector", "", "the drive hangs busy after the first sector it delivers",
+       switch_on(
+           [](SimRunOptions& o) { o.machine.drive.faults.busy_after_words = kWordsPerSector; })},
+      {"--drive-busy-reads", "N",
+       "status reads the drive stays busy after a command (default: " +
+           std::to_string(sim::DriveTiming{}.busy_reads_after_command) + ")",
+       number(UINT32_MAX,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.drive.timing.busy_reads_after_command = static_cast<uint32_t>(n);
+              })},
       {"--disk-full-after", "BYTES", "the disk fills up after this many bytes are written",
-       [](const std::string& v, SimRunOptions& o, std::string* error) {
-         uint64_t n;
-         if (!parse_number(v, INT64_MAX, &n)) {
-           *error = "'" + v + "' is not a number of bytes";
-           return false;
-         }
-         o.machine.disk.full_after_bytes = static_cast<int64_t>(n);
-         return true;
-       }},
+       number(INT64_MAX,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.disk.full_after_bytes = static_cast<int64_t>(n);
+              })},
       {"--help", "", "show this text",
        [](const std::string&, SimRunOptions& o, std::string*) {
          o.help = true;
@@ -196,18 +303,46 @@ bool parse_sim_options(int argc, char** argv, SimRunOptions* out, std::string* e
   return true;
 }
 
+namespace {
+
+constexpr size_t kHelpIndent = 26;
+constexpr size_t kHelpWidth = 80;
+
+// `text` in lines that fit between the indent and the right edge, each ended by '\n'.
+std::string wrap(const std::string& text) {
+  std::string out;
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && kHelpIndent + line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n" + std::string(kHelpIndent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
+}  // namespace
+
 std::string sim_options_help() {
   std::string text =
       "usage: qrxsim [OPTION]...\n"
-      "Runs qrxlog on a simulated PC with the QRX card, its controller board and an ATA drive.\n"
-      "Like the program, it works in the current directory: PCI_CONF.ADR is read from there\n"
+      "Runs qrxlog on a simulated PC: the QRX card, its controller board, an ATA drive.\n"
+      "Like the program it works in the current directory: PCI_CONF.ADR is read there,\n"
       "and the five output files go to its directory defects, which must exist.\n\n";
   for (const Option& o : options()) {
     std::string left = std::string("  ") + o.name;
     if (o.value_name[0] != '\0') left += std::string(" ") + o.value_name;
-    if (left.size() < 26) left.resize(26, ' ');
-    else left += "\n" + std::string(26, ' ');
-    text += left + o.help + "\n";
+    if (left.size() < kHelpIndent)
+      left.resize(kHelpIndent, ' ');
+    else
+      left += "\n" + std::string(kHelpIndent, ' ');
+    text += left + wrap(o.help);
   }
   text +=
       "\nExit status: the program's (0 done, 1 after a file failure), 2 for a bad option,\n"

@@ -7,8 +7,8 @@
 
 struct SimRunOptions {
   sim::MachineOptions machine;
-  std::string image_path;   // empty: the built-in sample log
-  std::string keys;         // comma-separated key names; empty: the terminal's keyboard, if any
+  std::string image_path;  // empty: the built-in sample log
+  std::string keys;        // comma-separated key names; empty: the terminal's keyboard, if any
   bool keys_given = false;
   std::string screen_path;  // where the final screen goes; empty: nowhere
   bool headless = false;
