@@ -17,24 +17,35 @@ bool holds_ff_byte(uint32_t key) {
   return false;
 }
 
+void show_sorted_count(uint16_t sorted) {
+  con_goto(kProgressColumn, kSortProgressRow);
+  con_print(kSortProgressFormat, sorted);
+}
+
 }  // namespace
 
 uint16_t log_sort_defects(uint16_t count) {
   uint16_t sorted = count;
   for (uint16_t pass = 0; pass < count; ++pass) {
+    // The right-hand entry of each pair is what the step before left at i + 1; it is carried
+    // along instead of being stored and read back, and lands in the last entry after the pass.
+    uint32_t carried = defect_key(defect_table[0]);
     for (uint16_t i = 0; i + 1 < count; ++i) {
-      const uint32_t left = defect_key(defect_table[i]);
+      const uint32_t left = carried;
       const uint32_t right = defect_key(defect_table[i + 1]);
-      if (right < left) {
-        defect_set_key(defect_table[i], right);
-        defect_set_key(defect_table[i + 1], left);
-      } else if (right == left && !holds_ff_byte(left)) {
-        defect_set_key(defect_table[i + 1], kDuplicateMark);
+      if (right != left) [[likely]] {
+        defect_set_key(defect_table[i], right < left ? right : left);
+        carried = right < left ? left : right;
+        continue;
+      }
+      defect_set_key(defect_table[i], left);
+      if (!holds_ff_byte(left)) {
+        carried = kDuplicateMark;
         --sorted;
-        con_goto(kProgressColumn, kSortProgressRow);
-        con_print(kSortProgressFormat, sorted);
+        show_sorted_count(sorted);
       }
     }
+    defect_set_key(defect_table[count - 1], carried);
   }
   return sorted;
 }
