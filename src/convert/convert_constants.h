@@ -16,11 +16,7 @@ constexpr int kSerialChars = 20;
 
 // ---- Drive commands and their task-file values ------------------------------------------------
 
-namespace ata_cmd {
-constexpr uint8_t kIdentifyDevice = 0xEC;
-constexpr uint8_t kReadSectors = 0x20;
-}  // namespace ata_cmd
-
+// The commands themselves are the drive layer's (ata_op in ata/ata_regs.h).
 constexpr uint8_t kDeviceLba = 0xE0;  // device 0, LBA addressing
 constexpr uint8_t kHeaderReadFeatures = 0;
 constexpr uint8_t kRecordReadFeatures = 1;
@@ -93,6 +89,7 @@ constexpr const char kCreateErrorText[] = "FILE CREATE ERROR";
 constexpr const char kWriteErrorText[] = "FILE WRITE ERROR";
 constexpr const char kCloseErrorText[] = "FILE CLOSE ERROR";
 constexpr const char kFailurePromptText[] = "Operation Aborted   Exit - <ESC>";
+constexpr uint16_t kExtendedKeyLead = 0;  // an extended key: 0, then its scan code
 
 constexpr uint16_t kClosingColumn = 3;
 constexpr uint16_t kClosingRow = 14;

@@ -2,6 +2,7 @@
 
 #include "ata/ata_command.h"
 #include "ata/ata_pio.h"
+#include "ata/ata_regs.h"
 #include "convert/convert_constants.h"
 #include "platform/services.h"
 
@@ -9,7 +10,7 @@ using namespace convert;
 
 void log_read_sector(uint8_t features, uint16_t lba) {
   ata_command(features, 1, static_cast<uint8_t>(lba), static_cast<uint8_t>(lba >> 8), 0, kDeviceLba,
-              ata_cmd::kReadSectors);
+              ata_op::kReadSectors);
   hw_delay_ms(kCommandToDataDelayMs);
   ata_read_pio(1);
 }

@@ -3,6 +3,7 @@
 
 #include "ata/ata_command.h"
 #include "ata/ata_pio.h"
+#include "ata/ata_regs.h"
 #include "convert/convert_constants.h"
 #include "convert/drive_read.h"
 #include "convert/line_buffer.h"
@@ -21,7 +22,7 @@ void copy_drive_text(char* to, int first_word, int chars) {
 }
 
 void identify_drive() {
-  ata_command(0, 0, 0, 0, 0, kDeviceLba, ata_cmd::kIdentifyDevice);
+  ata_command(0, 0, 0, 0, 0, kDeviceLba, ata_op::kIdentifyDevice);
   hw_delay_ms(kCommandToDataDelayMs);
   ata_read_pio(1);
 }

@@ -146,8 +146,9 @@ TEST_F(LogConvertTest, CountLineTellsTheTestState) {
 
 TEST_F(LogConvertTest, MissingDirectoryEndsInTheFailureExitThatOnlyEscEnds) {
   start(sim::LogImageBuilder{}.add(1));
-  // Letters, blank, Enter and an extended key (0, then its scan code) are all ignored.
-  for (const int code : {int{'a'}, int{' '}, 13, 0, 59, 27}) machine_->keys.push(code);
+  // Letters, blank, Enter and extended keys (0, then the scan code) are all ignored, also
+  // Alt+], whose scan code is 27.
+  for (const int code : {int{'a'}, int{' '}, 13, 0, 59, 0, 27, 27}) machine_->keys.push(code);
   ASSERT_EQ(convert(), 1);
   EXPECT_EQ(machine_->keys.remaining(), 0u);
   EXPECT_EQ(text(36, 17, 45), padded("FILE CREATE ERROR").substr(0, 45));
