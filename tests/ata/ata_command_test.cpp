@@ -118,6 +118,27 @@ TEST(AtaCommand, DriveThatStaysBusyGivesCode15AfterTwentyThousandPollsAndWritesN
   EXPECT_EQ(keys.remaining(), 0u);
 }
 
+TEST(AtaCommand, DriveNotReadyBeforeTheCommandGetsNoRegisterWritten) {
+  struct Case {
+    void (*set)(sim::DriveFaults&);
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {[](sim::DriveFaults& f) { f.never_ready = true; }, 16},
+      {[](sim::DriveFaults& f) { f.seek_incomplete = true; }, 10},
+  };
+  for (const Case& c : cases) {
+    sim::DriveOptions drive = quick_drive();
+    c.set(drive.faults);
+    DriveMachine m(drive);
+    m.machine.keys.push(kEsc);
+    EXPECT_EQ(ata_command(0x00, 1, 2, 0, 0, 0xE0, 0x20), c.code);
+    for (const DriveAccess& a : m.drive_accesses()) EXPECT_FALSE(a.write) << c.code;
+    EXPECT_TRUE(m.machine.drive.record().commands.empty()) << c.code;
+    EXPECT_EQ(m.machine.keys.remaining(), 0u) << c.code;
+  }
+}
+
 TEST(AtaWaitNotBusy, BusyPollIsStatusThenTimerThenDummyRead) {
   sim::DriveOptions drive;
   drive.timing.busy_reads_after_command = 5;
