@@ -1,0 +1,39 @@
+#include "tools/qrxreport/report_run.h"
+
+#include <fstream>
+
+#include "tools/qrxreport/checks.h"
+#include "tools/qrxreport/escape.h"
+#include "tools/qrxreport/html_report.h"
+#include "tools/qrxreport/json_report.h"
+#include "tools/qrxreport/log_files.h"
+#include "tools/qrxreport/summary.h"
+#include "tools/qrxreport/summary_text.h"
+
+namespace qrxreport {
+
+int run_report(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+  LogFiles files;
+  std::string error;
+  if (!read_log_files(options.dir, &files, &error)) {
+    err << "qrxreport: " << terminal_text(error) << "\n";
+    return exit_status::kCannotRead;
+  }
+  const std::vector<Finding> findings = check_log(files);
+  const Summary summary = summarize(files);
+  const int status = findings.empty() ? exit_status::kAgree : exit_status::kFindings;
+
+  if (!options.html_path.empty()) {
+    std::ofstream page(options.html_path, std::ios::binary | std::ios::trunc);
+    page << html_report(summary, findings, options.capacity_sectors);
+    page.close();
+    if (!page) {
+      err << "qrxreport: cannot write " << terminal_text(options.html_path) << "\n";
+      return exit_status::kCannotRead;
+    }
+  }
+  out << (options.json ? json_report(summary, findings, status) : summary_text(summary, findings));
+  return status;
+}
+
+}  // namespace qrxreport

@@ -1,0 +1,33 @@
+// The drive as a strip of 1 GB zones, wrapped into rows, each zone coloured by its defects.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/qrxreport/summary.h"
+
+namespace qrxreport {
+
+// More zones than this (a drive over 16 TB, or a damaged LBA) are drawn several to a cell, the
+// fewest that keep the map within this many cells.
+constexpr uint64_t kMaxMapCells = 16384;
+constexpr uint64_t kMapColumns = 64;
+
+struct ZoneMap {
+  uint64_t zones = 0;           // 1 GB zones from LBA 0 to the capacity or the highest defect
+  uint64_t zones_per_cell = 1;  // a power of two
+  std::vector<uint64_t> cells;  // distinct defects per cell
+  uint64_t busiest = 0;         // the most in one cell
+};
+
+// `capacity_sectors`: the drive's size; without it, or when a defect lies beyond it, the map
+// reaches to the highest defect.
+ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_sectors);
+
+// An <svg> element: one <rect class="zone"> per cell with data-zone (its first zone),
+// data-zones (how many), data-count and a <title>, row labels in GB and a colour scale.
+std::string zone_map_svg(const ZoneMap& map);
+
+}  // namespace qrxreport
