@@ -28,15 +28,16 @@ std::vector<uint8_t> sample_log_image() {
   uint64_t state = 2004;
   std::vector<LogRecord> seen;
   for (int i = 0; i < kSampleRecords; ++i) {
-    LogRecord record;
     if (i == kSampleRecords / 3 || i == 2 * kSampleRecords / 3) {
-      record = {kFfKeyLba, static_cast<uint8_t>(0x30 + i % 0x11), 0};
-    } else if (i % kRepeatEvery == kRepeatEvery - 1 && !seen.empty()) {
-      record = seen[next(state) % seen.size()];
-    } else {
-      record = {next(state) % kDriveSectors, static_cast<uint8_t>(next(state) % (kLastStep + 1)),
-                0};
+      // Kept out of `seen`, so that it is read exactly twice.
+      log.add(kFfKeyLba, static_cast<uint8_t>(0x30 + i % 0x11));
+      continue;
     }
+    const bool repeat = i % kRepeatEvery == kRepeatEvery - 1 && !seen.empty();
+    const LogRecord record =
+        repeat ? seen[next(state) % seen.size()]
+               : LogRecord{next(state) % kDriveSectors,
+                           static_cast<uint8_t>(next(state) % (kLastStep + 1)), 0};
     seen.push_back(record);
     log.add(record);
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -210,6 +211,22 @@ TEST_F(QrxsimTest, BuiltInLogConvertsLikeAnyImage) {
   const expected::Log log(image);
   EXPECT_GE(log.count(), 200u);
   EXPECT_LT(log.sorted_keys().size(), log.count()) << "the sample repeats keys";
+  size_t above_2_32 = 0;
+  std::map<uint32_t, int> ff_key_copies;
+  for (size_t i = 0; i < log.count(); ++i) {
+    above_2_32 += log.lba(i) >> 32 != 0 ? 1 : 0;
+    const uint32_t key = log.key(i);
+    for (int shift = 0; shift < 32; shift += 8) {
+      if ((key >> shift & 0xFF) == 0xFF) {
+        ++ff_key_copies[key];
+        break;
+      }
+    }
+  }
+  EXPECT_GT(above_2_32, 0u);
+  EXPECT_TRUE(std::any_of(ff_key_copies.begin(), ff_key_copies.end(), [](const auto& entry) {
+    return entry.second == 2;
+  })) << "a key with a byte 0xFF, read twice";
   EXPECT_EQ(read_text("defect.txt").substr(190, 36), "Number errors: 00300   All test PASS");
 }
 
