@@ -74,7 +74,7 @@ constexpr uint16_t kSerialRow = 6;
 constexpr uint16_t kLoadProgressRow = 8;
 constexpr uint16_t kSortProgressRow = 9;
 constexpr uint16_t kTableFullRow = 10;
-constexpr uint16_t kProgressColumn = 1;
+constexpr uint16_t kFirstColumn = 1;
 
 constexpr const char kModelFormat[] = "Drive Model: %s\n";
 constexpr const char kSerialFormat[] = "Drive Serial: %s\n";

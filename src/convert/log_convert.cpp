@@ -21,7 +21,7 @@ FileFailure run_stages() {
   if (failure != FileFailure::kNone) return failure;
 
   if (convert_run.record_count > kDefectTableEntries) {
-    con_goto(kProgressColumn, kTableFullRow);
+    con_goto(kFirstColumn, kTableFullRow);
     con_print("%s", kTableFullText);
   }
   convert_run.sorted_count = log_sort_defects(convert_run.stored_count);

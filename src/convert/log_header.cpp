@@ -1,5 +1,6 @@
 // Drive identity and the log header: the stage that opens defect.bin and defect.txt.
 #include <cstring>
+#include <iterator>
 
 #include "ata/ata_command.h"
 #include "ata/ata_pio.h"
@@ -22,6 +23,7 @@ void copy_drive_text(char* to, int first_word, int chars) {
 }
 
 void identify_drive() {
+  // Features, sector count and the LBA are not used by IDENTIFY; they are written as 0.
   ata_command(0, 0, 0, 0, 0, kDeviceLba, ata_op::kIdentifyDevice);
   hw_delay_ms(kCommandToDataDelayMs);
   ata_read_pio(1);
@@ -30,13 +32,13 @@ void identify_drive() {
 void show_identity() {
   const char* const banner[] = {kBannerStars, kBannerTitle, kBannerPurpose, kBannerStars};
   con_clear();
-  for (uint16_t row = 0; row < 4; ++row) {
-    con_goto(kProgressColumn, kBannerFirstRow + row);
+  for (uint16_t row = 0; row < std::size(banner); ++row) {
+    con_goto(kFirstColumn, kBannerFirstRow + row);
     con_print("%s", banner[row]);
   }
-  con_goto(kProgressColumn, kModelRow);
+  con_goto(kFirstColumn, kModelRow);
   con_print(kModelFormat, convert_run.model_text);
-  con_goto(kProgressColumn, kSerialRow);
+  con_goto(kFirstColumn, kSerialRow);
   con_print(kSerialFormat, convert_run.serial_text);
 }
 

@@ -18,7 +18,7 @@ bool holds_ff_byte(uint32_t key) {
 }
 
 void show_sorted_count(uint16_t sorted) {
-  con_goto(kProgressColumn, kSortProgressRow);
+  con_goto(kFirstColumn, kSortProgressRow);
   con_print(kSortProgressFormat, sorted);
 }
 
