@@ -28,7 +28,7 @@ double seconds(const timeval& tv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string qrxsim = argc > 1 ? argv[1] : QRXSIM_PATH;
+  const std::string qrxsim = std::filesystem::absolute(argc > 1 ? argv[1] : QRXSIM_PATH).string();
   const int records = argc > 2 ? std::atoi(argv[2]) : 12000;
 
   char name[] = "/tmp/qrx_bench_XXXXXX";
