@@ -136,9 +136,11 @@ constexpr uint32_t kValuePerUnit = 1000;
 }  // namespace card_timer_scale
 
 // card_timer_wait gives up after this many readings in a row that show no change. A running
-// timer changes its reading every unit (1 ms on the card, about a hundred readings); a timer that
-// shows the same reading this long has stopped, and the caller's own checks report what follows.
-constexpr uint32_t kTimerStallReadings = 200000;
+// timer changes its reading every unit (125 counts, 1 ms on the card), which takes a few hundred
+// readings at most even on a fast bus; a reading that stands this long comes from a timer that has
+// stopped, and the caller's own status checks then report what they find. Each reading costs a
+// dozen port accesses, so one give-up costs about a quarter of a second.
+constexpr uint32_t kTimerStallReadings = 20000;
 
 // PCI configuration words of the card (byte offsets, 16-bit accesses).
 namespace pci_reg {
