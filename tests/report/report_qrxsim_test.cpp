@@ -1,0 +1,186 @@
+// qrxreport on the output of whole runs of the program on the simulated machine: runs whose files
+// all agree, the hand-made files matching the program's byte for byte, damaged copies with their
+// findings, and the executable's exit status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sim/log_image.h"
+#include "tests/report/damage_cases.h"
+#include "tests/report/log_fixture.h"
+#include "tests/support/test_backend.h"
+#include "tools/qrxreport/checks.h"
+#include "tools/qrxreport/log_files.h"
+
+namespace report_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The executables under test: from the environment when set, else the ones this build made.
+std::string executable(const char* variable, const char* built) {
+  const char* path = std::getenv(variable);
+  return path != nullptr && *path != '\0' ? path : built;
+}
+std::string qrxsim() {
+  return executable("QRX_QRXSIM", QRX_QRXSIM_BUILT);
+}
+std::string qrxreport_exe() {
+  return executable("QRX_QRXREPORT", QRX_QRXREPORT_BUILT);
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Exit status of a shell command, or -1 when it did not end normally.
+int run_command(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The model and serial the fixture writes, as IDENTIFY DEVICE pads them.
+constexpr const char* kModel = "FIXTURE DRIVE MODEL";
+constexpr const char* kSerial = "FX123456";
+
+class ReportOnQrxsim : public ::testing::Test {
+ protected:
+  // Runs the program in `dir` (its defects directory made first) on a drive holding `records`,
+  // or on the built-in sample log when `records` is null.
+  void run_program(const fs::path& dir, const std::vector<FixtureRecord>* records) {
+    fs::create_directories(dir / "defects");
+    std::string image_option;
+    if (records != nullptr) {
+      sim::LogImageBuilder image;
+      image.marker(sim::LogImageBuilder::kStateRecorded, sim::LogImageBuilder::kStepAllPassed);
+      for (const FixtureRecord& r : *records) image.add(r.lba, r.step, r.other);
+      const std::string image_path = (dir / "drive.img").string();
+      ASSERT_TRUE(sim::write_image_file(image_path, image.build()));
+      image_option = " --image " + shell_quoted(image_path);
+    }
+    const std::string command = "cd " + shell_quoted(dir.string()) + " && timeout 600 " +
+                                shell_quoted(qrxsim()) + " --headless --keys esc,esc" +
+                                image_option + " --model " + shell_quoted(kModel) + " --serial " +
+                                shell_quoted(kSerial) +
+                                " --date 2004-02-03 --time 09:05:07 > qrxsim.out 2>&1";
+    ASSERT_EQ(run_command(command), 0) << command << "\n" << read_bytes(dir / "qrxsim.out");
+  }
+
+  std::vector<std::string> finding_lines(const fs::path& defects) {
+    qrxreport::LogFiles files;
+    std::string error;
+    EXPECT_TRUE(qrxreport::read_log_files(defects.string(), &files, &error)) << error;
+    std::vector<std::string> lines;
+    for (const auto& f : qrxreport::check_log(files)) lines.push_back(qrxreport::finding_line(f));
+    return lines;
+  }
+
+  fs::path base() const { return scratch_.path(); }
+  test_support::ScratchDir scratch_;
+};
+
+std::vector<FixtureRecord> ascending(size_t count, uint64_t first = 0x100) {
+  std::vector<FixtureRecord> records;
+  for (size_t i = 0; i < count; ++i) records.push_back({first + 40961 * i, uint8_t(i % 9)});
+  return records;
+}
+
+TEST_F(ReportOnQrxsim, TheSampleLogRunAgrees) {
+  run_program(base() / "sample", nullptr);
+  EXPECT_EQ(finding_lines(base() / "sample" / "defects"), std::vector<std::string>{});
+}
+
+TEST_F(ReportOnQrxsim, RunsOnChosenLogsAgreeAndMatchTheHandMadeFiles) {
+  std::vector<FixtureRecord> beyond_table = ascending(12000);
+  beyond_table.push_back({0x1});  // the lowest key, in the record the table cannot hold
+  const struct {
+    const char* name;
+    std::vector<FixtureRecord> records;
+  } cases[] = {
+      {"no records", {}},
+      {"repeats, 0xFF keys, LBAs over 2^32", base_records()},
+      {"keys equal to the duplicate mark", {{0xFFFFFFFF}, {0x5}, {0xFFFFFFFF}, {0x5}}},
+      {"4000 keys", ascending(4000)},
+      {"4001 keys", ascending(4001)},
+      {"12001 records", beyond_table},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = base() / ("run" + std::to_string(k++));
+    run_program(dir, &c.records);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(finding_lines(dir / "defects"), std::vector<std::string>{});
+
+    FixtureRun run;
+    run.records = c.records;
+    const FixtureFiles made = render(run);
+    for (const auto& [name, bytes] : {std::pair{"defect.bin", made.defect_bin},
+                                      {"defect.txt", made.defect_txt},
+                                      {"sorted.txt", made.sorted_txt},
+                                      {"sorted.bin", made.sorted_bin},
+                                      {"defect.dft", made.defect_dft}}) {
+      EXPECT_TRUE(read_bytes(dir / "defects" / name) == bytes) << name;
+    }
+    EXPECT_EQ(fs::exists(dir / "defects" / "defect.dft"), made.has_dft);
+  }
+}
+
+TEST_F(ReportOnQrxsim, DamagedCopiesOfARunDrawTheirFindings) {
+  const std::vector<FixtureRecord> records = base_records();
+  run_program(base() / "good", &records);
+  if (HasFatalFailure()) return;
+  const fs::path good = base() / "good" / "defects";
+  for (const DamageCase& c : damage_cases()) {
+    SCOPED_TRACE(c.name);
+    const fs::path copy = base() / c.name;
+    fs::copy(good, copy);
+    std::string bytes = read_bytes(copy / c.file);
+    c.damage(bytes);
+    write_bytes(copy / c.file, bytes);
+    EXPECT_EQ(finding_lines(copy), c.findings);
+  }
+
+  // A defect.dft left over from another run, beside a run that sorted more than 4000 keys.
+  const std::vector<FixtureRecord> many = ascending(4001);
+  run_program(base() / "many", &many);
+  if (HasFatalFailure()) return;
+  fs::copy_file(good / "defect.dft", base() / "many" / "defects" / "defect.dft");
+  EXPECT_EQ(finding_lines(base() / "many" / "defects"),
+            std::vector<std::string>{"defect.dft: presence: expected no file (4001 keys sorted "
+                                     "from defect.bin, more than 4000), found a file of 36325 "
+                                     "bytes"});
+}
+
+TEST_F(ReportOnQrxsim, ExecutableExitStatus) {
+  const std::vector<FixtureRecord> records = base_records();
+  run_program(base(), &records);
+  if (HasFatalFailure()) return;
+  const std::string report = shell_quoted(qrxreport_exe());
+  EXPECT_EQ(run_command(report + " > agree.out"), 0);  // ./defects by default
+  EXPECT_TRUE(read_bytes("agree.out").ends_with("Findings: none, all five files agree.\n"));
+  EXPECT_EQ(run_command(report + " defects --json > agree.json"), 0);
+  EXPECT_NE(read_bytes("agree.json").find("\"agree\": true"), std::string::npos);
+
+  std::string sorted = read_bytes("defects/sorted.bin");
+  sorted[6] = 0x11;
+  write_bytes("defects/sorted.bin", sorted);
+  EXPECT_EQ(run_command(report + " defects > findings.out"), 1);
+  EXPECT_NE(read_bytes("findings.out")
+                .find("  sorted.bin, offset 6: sorted key 2: expected 00000010, found 00000011\n"),
+            std::string::npos);
+
+  fs::remove("defects/defect.bin");
+  EXPECT_EQ(run_command(report + " defects > unreadable.out 2> unreadable.err"), 2);
+  EXPECT_EQ(read_bytes("unreadable.err"),
+            "qrxreport: cannot read defects/defect.bin: no such file\n");
+  EXPECT_EQ(run_command(report + " --bogus > usage.out 2> usage.err"), 2);
+  EXPECT_TRUE(read_bytes("usage.err").starts_with("qrxreport: unknown option --bogus\nusage:"));
+}
+
+}  // namespace
+}  // namespace report_test
