@@ -1,0 +1,143 @@
+// The HTML page in a real browser: headless Chromium renders it, the rendered DOM must hold one
+// map element per zone with the counts of the run, and a screenshot is kept as an artefact.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/report/log_fixture.h"
+#include "tests/support/test_backend.h"
+#include "tools/qrxreport/report_options.h"
+#include "tools/qrxreport/report_run.h"
+
+namespace report_test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint64_t kZone = uint64_t{1} << 21;
+constexpr uint64_t kZones = 40;
+
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The chromium executable on PATH, or "" when there is none.
+std::string find_chromium() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / "chromium";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return "";
+}
+
+class ReportInBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chromium_ = find_chromium();
+    if (!chromium_.empty()) return;
+    const char* skip = std::getenv("QRX_SKIP_BROWSER");
+    if (skip != nullptr && std::string(skip) == "1") {
+      GTEST_SKIP() << "chromium is not on PATH and QRX_SKIP_BROWSER=1";
+    }
+    FAIL() << "chromium is not on PATH: install Debian's package chromium "
+              "(apt-get install -y chromium), or set QRX_SKIP_BROWSER=1 to skip this test";
+  }
+
+  // Runs chromium headless on `page` with `action` (--dump-dom, --screenshot=...); its standard
+  // output goes to `out`. Every run gets a new empty profile.
+  void chromium(const fs::path& page, const std::string& action, const fs::path& out) {
+    const fs::path profile = scratch_.path() / ("profile" + std::to_string(runs_++));
+    fs::create_directories(profile);
+    std::string command = "timeout 60 " + shell_quoted(chromium_) +
+                          " --headless --disable-gpu --disable-quic --no-first-run"
+                          " --disable-background-networking --disable-component-update"
+                          " --disable-sync --user-data-dir=" +
+                          shell_quoted(profile.string());
+    if (geteuid() == 0) command += " --no-sandbox";  // the sandbox refuses to run as root
+    command += " " + action + " " + shell_quoted("file://" + page.string()) + " > " +
+               shell_quoted(out.string()) + " 2> " +
+               shell_quoted((scratch_.path() / "chromium.err").string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << command << "\n"
+        << read_bytes(scratch_.path() / "chromium.err");
+  }
+
+  std::string chromium_;
+  int runs_ = 0;
+  test_support::ScratchDir scratch_;
+};
+
+TEST_F(ReportInBrowser, MapShowsOneElementPerZoneWithItsCount) {
+  FixtureRun run;
+  run.records = {{5, 1},          {7, 1},
+                 {kZone - 1, 2},  {3 * kZone + 9, 2},
+                 {39 * kZone, 3}, {40 * kZone - 1, 3},
+                 {39 * kZone, 3}};
+  write_files(scratch_.path() / "defects", render(run));
+  const fs::path page = scratch_.path() / "report.html";
+  const char* argv[] = {"qrxreport",  "defects",    "--html",
+                        page.c_str(), "--capacity", "83886080"};  // 40 GB
+  qrxreport::ReportOptions options;
+  std::string error;
+  ASSERT_TRUE(qrxreport::parse_report_options(6, argv, &options, &error)) << error;
+  std::ostringstream out, err;
+  ASSERT_EQ(qrxreport::run_report(options, out, err), 0) << out.str() << err.str();
+
+  const fs::path dom_path = scratch_.path() / "dom.html";
+  chromium(page, "--dump-dom", dom_path);
+  if (HasFatalFailure()) return;
+  const std::string dom = read_bytes(dom_path);
+  const size_t map_start = dom.find("<svg class=\"zone-map\"");
+  ASSERT_NE(map_start, std::string::npos) << dom.substr(0, 2000);
+  const std::string map = dom.substr(map_start, dom.find("</svg>", map_start) - map_start);
+
+  const std::regex zone_rect(
+      "<rect class=\"zone\"[^>]* data-zone=\"(\\d+)\" data-zones=\"1\" "
+      "data-count=\"(\\d+)\"><title>([^<]*)</title></rect>");
+  std::map<uint64_t, uint64_t> counts;
+  std::vector<std::string> titles;
+  for (auto it = std::sregex_iterator(map.begin(), map.end(), zone_rect);
+       it != std::sregex_iterator(); ++it) {
+    counts[std::stoull((*it)[1])] += std::stoull((*it)[2]);
+    titles.push_back((*it)[3]);
+  }
+  ASSERT_EQ(titles.size(), kZones);
+  ASSERT_EQ(counts.size(), kZones);  // each zone once
+  for (uint64_t zone = 0; zone < kZones; ++zone) {
+    const uint64_t expected = zone == 0 ? 3 : zone == 3 ? 1 : zone == 39 ? 2 : 0;
+    EXPECT_EQ(counts[zone], expected) << "zone " << zone;
+  }
+  EXPECT_EQ(titles[0], "zone 0 (0 GB to 1 GB): 3 defects");
+  EXPECT_EQ(titles[3], "zone 3 (3 GB to 4 GB): 1 defect");
+  EXPECT_EQ(titles[39], "zone 39 (39 GB to 40 GB): 2 defects");
+  EXPECT_NE(map.find("data-busiest=\"3\">3</text>"), std::string::npos);
+  EXPECT_NE(dom.find("id=\"status\">All five files agree.</p>"), std::string::npos);
+
+  // The artefact: a screenshot of the page as a browser window shows it.
+  const fs::path shot = fs::path(QRX_ARTIFACT_DIR) / "qrxreport-page.png";
+  fs::remove(shot);
+  chromium(page, "--screenshot=" + shell_quoted(shot.string()) + " --window-size=1200,900",
+           scratch_.path() / "screenshot.out");
+  if (HasFatalFailure()) return;
+  const std::string png = read_bytes(shot);
+  ASSERT_GT(png.size(), 24u) << shot;
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto be32 = [&](size_t at) {
+    return uint32_t{uint8_t(png[at])} << 24 | uint32_t{uint8_t(png[at + 1])} << 16 |
+           uint32_t{uint8_t(png[at + 2])} << 8 | uint8_t(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 1200u);  // IHDR width and height
+  EXPECT_EQ(be32(20), 900u);
+}
+
+}  // namespace
+}  // namespace report_test
