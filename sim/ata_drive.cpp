@@ -21,7 +21,8 @@ const AtaDrive::Command AtaDrive::kCommands[] = {
 
 AtaDrive::AtaDrive(VirtualClock& clock, const DriveOptions& options)
     : clock_(clock),
-      image_(options.image),
+      image_(options.image_path.empty() ? DriveImage(options.image)
+                                        : DriveImage(options.image_path)),
       model_(options.model),
       serial_(options.serial),
       timing_(options.timing),

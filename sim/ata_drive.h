@@ -50,6 +50,7 @@ struct DriveOptions {
   std::string model = "QRX SIMULATED DRIVE";
   std::string serial = "SIM0000001";
   std::vector<uint8_t> image;  // raw 512-byte sectors, LBA k at offset 512 * k
+  std::string image_path;      // when set, the image is this file, read sector by sector
   DriveTiming timing;
   DriveFaults faults;
 };

@@ -89,7 +89,7 @@ void ControllerBoard::write(uint8_t r, uint8_t value) {
 }
 
 void ControllerBoard::control(uint8_t value) {
-  control_bytes_.push_back(value);
+  if (options_.record_control_bytes) control_bytes_.push_back(value);
   const uint64_t now = clock_.now_ns();
   switch (value) {
     case control_byte::kHoldOn:

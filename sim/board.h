@@ -28,6 +28,9 @@ struct BoardOptions {
   // The count no longer runs and always shows `stuck_count` (clear and hold do nothing).
   bool timer_stuck = false;
   uint32_t stuck_count = 0;
+  // Keep every control byte for control_bytes(). Every timer reading sends two, so long runs that
+  // no test reads back turn this off.
+  bool record_control_bytes = true;
 };
 
 class ControllerBoard {

@@ -1,15 +1,24 @@
 // The simulated drive's medium: raw 512-byte sectors, LBA k at offset 512 * k, each sector in the
-// order in which the drive delivers its bytes (byte 2n is the low byte of data word n).
+// order in which the drive delivers its bytes (byte 2n is the low byte of data word n). It is held
+// in memory, or read from its file sector by sector, so that a large image costs no memory.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sim {
 
 class DriveImage {
  public:
-  explicit DriveImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit DriveImage(std::vector<uint8_t> bytes);
+  // The image in the file at `path`; an image of no sectors when the file cannot be read.
+  explicit DriveImage(const std::string& path);
+  DriveImage(DriveImage&& other) noexcept;
+  DriveImage(const DriveImage&) = delete;
+  DriveImage& operator=(const DriveImage&) = delete;
+  DriveImage& operator=(DriveImage&&) = delete;
+  ~DriveImage();
 
   // Sectors the image holds; a partial last sector counts, its missing bytes read as zeros.
   uint32_t sectors() const;
@@ -18,6 +27,8 @@ class DriveImage {
 
  private:
   std::vector<uint8_t> bytes_;
+  int fd_ = -1;  // the image's file, when it is read from one
+  uint64_t size_ = 0;
 };
 
 }  // namespace sim

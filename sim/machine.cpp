@@ -5,7 +5,7 @@
 namespace sim {
 
 Machine::Machine(const MachineOptions& options)
-    : drive(clock, options.drive), files(options.disk), options_(options) {
+    : drive(clock, options.drive), files(options.disk), c_drive_dir_(options.c_drive_dir) {
   clock.set_realtime(options.realtime);
   if (options.fixed_calendar) clock.set_calendar(options.calendar);
   bus.set_tracing(options.trace_ports);
@@ -18,7 +18,9 @@ Machine::Machine(const MachineOptions& options)
   }
 }
 
-void Machine::Exit::exit(int status) { throw Halt{status, ""}; }
+void Machine::Exit::exit(int status) {
+  throw Halt{status, ""};
+}
 
 void Machine::install() {
   platform::Backend b;
@@ -29,7 +31,7 @@ void Machine::install() {
   b.display = display_;
   b.files = &files;
   b.process = &exit_;
-  b.c_drive_dir = options_.c_drive_dir;
+  b.c_drive_dir = c_drive_dir_;
   platform::install_backend(b);
 }
 

@@ -76,7 +76,7 @@ class Machine {
     void finish(const platform::Screen&) override {}
   };
 
-  MachineOptions options_;
+  std::string c_drive_dir_;
   Exit exit_;
   Headless headless_;
   platform::Display* display_ = &headless_;

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/program.h"
@@ -22,11 +21,8 @@ int usage_error(const std::string& message) {
   return kExitBadUsage;
 }
 
-bool read_image(const std::string& path, std::vector<uint8_t>* image) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  image->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+bool readable(const std::string& path) {
+  return static_cast<bool>(std::ifstream(path));
 }
 
 bool write_screen(const std::string& path) {
@@ -47,9 +43,12 @@ int main(int argc, char** argv) {
   }
   if (options.image_path.empty()) {
     options.machine.drive.image = sim::sample_log_image();
-  } else if (!read_image(options.image_path, &options.machine.drive.image)) {
+  } else if (readable(options.image_path)) {
+    options.machine.drive.image_path = options.image_path;  // read as the drive needs it
+  } else {
     return usage_error("cannot read the drive image '" + options.image_path + "'");
   }
+  options.machine.board.record_control_bytes = false;  // nothing reads them back here
 
   sim::Machine machine(options.machine);
   if (options.keys_given) machine.keys.load(options.keys, &error);

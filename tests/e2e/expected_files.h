@@ -136,8 +136,10 @@ inline std::vector<uint8_t> sorted_bin(const Log& log) {
 // Only for at most 4000 sorted keys; above that no file is written.
 inline std::vector<uint8_t> defect_dft(const Log& log) {
   const std::vector<uint32_t> keys = log.sorted_keys();
-  std::vector<uint8_t> dft = {0x00, 0x00, 0x01, 0xA4, 0x8D, 0x00, 0x00};
-  dft.resize(67, 0);
+  std::vector<uint8_t> dft(67, 0);
+  dft[2] = 0x01;
+  dft[3] = 0xA4;
+  dft[4] = 0x8D;
   for (size_t k = 0; k < 4000; ++k) {
     if (k < keys.size()) {
       put_le32(dft, keys[k]);
