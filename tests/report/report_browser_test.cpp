@@ -38,7 +38,7 @@ std::string find_chromium() {
   return "";
 }
 
-class ReportInBrowser : public ::testing::Test {
+class QrxreportInBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
     chromium_ = find_chromium();
@@ -76,7 +76,7 @@ class ReportInBrowser : public ::testing::Test {
   test_support::ScratchDir scratch_;
 };
 
-TEST_F(ReportInBrowser, MapShowsOneElementPerZoneWithItsCount) {
+TEST_F(QrxreportInBrowser, MapShowsOneElementPerZoneWithItsCount) {
   FixtureRun run;
   run.records = {{5, 1},          {7, 1},
                  {kZone - 1, 2},  {3 * kZone + 9, 2},

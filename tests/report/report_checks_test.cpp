@@ -38,13 +38,13 @@ std::vector<FixtureRecord> ascending(size_t count) {
   return records;
 }
 
-class ReportChecks : public ::testing::Test {
+class QrxreportChecks : public ::testing::Test {
  protected:
   fs::path dir() const { return scratch_.path() / "defects"; }
   test_support::ScratchDir scratch_;
 };
 
-TEST_F(ReportChecks, RunsWhoseFilesAgreeDrawNoFinding) {
+TEST_F(QrxreportChecks, RunsWhoseFilesAgreeDrawNoFinding) {
   FixtureRun current_step = run_of(base_records());
   current_step.header_step = 0x30;
   FixtureRun no_state = run_of(base_records());
@@ -75,7 +75,7 @@ TEST_F(ReportChecks, RunsWhoseFilesAgreeDrawNoFinding) {
   }
 }
 
-TEST_F(ReportChecks, EachDamagedCopyDrawsItsFindings) {
+TEST_F(QrxreportChecks, EachDamagedCopyDrawsItsFindings) {
   const FixtureFiles good = render(run_of(base_records()));
   for (const DamageCase& c : damage_cases()) {
     SCOPED_TRACE(c.name);
@@ -87,7 +87,7 @@ TEST_F(ReportChecks, EachDamagedCopyDrawsItsFindings) {
   }
 }
 
-TEST_F(ReportChecks, DftPresenceFollowsTheSortedCount) {
+TEST_F(QrxreportChecks, DftPresenceFollowsTheSortedCount) {
   const FixtureFiles small = render(run_of(base_records()));
   write_files(dir(), render(run_of(ascending(4001))));
   write_bytes(dir() / "defect.dft", small.defect_dft);
@@ -103,7 +103,7 @@ TEST_F(ReportChecks, DftPresenceFollowsTheSortedCount) {
                                      "keys sorted from defect.bin, at most 4000), found no file"});
 }
 
-TEST_F(ReportChecks, KeysBeyondTheTwelveThousandthRecordAreNotSorted) {
+TEST_F(QrxreportChecks, KeysBeyondTheTwelveThousandthRecordAreNotSorted) {
   // Record 12000 holds the lowest key; a sorted list that took it in is wrong.
   std::vector<FixtureRecord> records = ascending(12000);
   records.push_back({0x1});
@@ -119,7 +119,7 @@ TEST_F(ReportChecks, KeysBeyondTheTwelveThousandthRecordAreNotSorted) {
   EXPECT_EQ(lines.front(), "sorted.bin, offset 2: sorted key 1: expected 00000100, found 00000001");
 }
 
-TEST_F(ReportChecks, AShiftedFileIsReportedInBoundedLines) {
+TEST_F(QrxreportChecks, AShiftedFileIsReportedInBoundedLines) {
   write_files(dir(), render(run_of(ascending(200))));
   std::string txt = read_bytes(dir() / "defect.txt");
   txt.insert(300, "#");
@@ -134,7 +134,7 @@ TEST_F(ReportChecks, AShiftedFileIsReportedInBoundedLines) {
             "differ");
 }
 
-TEST_F(ReportChecks, MissingOrUnreadableFilesAreNotChecked) {
+TEST_F(QrxreportChecks, MissingOrUnreadableFilesAreNotChecked) {
   write_files(dir(), render(run_of(base_records())));
   qrxreport::LogFiles files;
   std::string error;

@@ -30,7 +30,7 @@ size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-class ReportOutput : public ::testing::Test {
+class QrxreportOutput : public ::testing::Test {
  protected:
   void write(const FixtureRun& run) { write_files(dir(), render(run)); }
   void write_base() {
@@ -62,7 +62,7 @@ class ReportOutput : public ::testing::Test {
   test_support::ScratchDir scratch_;
 };
 
-TEST_F(ReportOutput, SummaryOfARun) {
+TEST_F(QrxreportOutput, SummaryOfARun) {
   write_base();
   std::string out;
   EXPECT_EQ(run({dir().string()}, &out), 0);
@@ -84,7 +84,7 @@ TEST_F(ReportOutput, SummaryOfARun) {
                      "Findings: none, all five files agree.\n");
 }
 
-TEST_F(ReportOutput, ExitStatusTellsAgreementFindingsAndUnreadableFiles) {
+TEST_F(QrxreportOutput, ExitStatusTellsAgreementFindingsAndUnreadableFiles) {
   write_base();
   std::string out, err;
   EXPECT_EQ(run({dir().string()}, &out), 0);
@@ -104,7 +104,7 @@ TEST_F(ReportOutput, ExitStatusTellsAgreementFindingsAndUnreadableFiles) {
   EXPECT_EQ(err, "qrxreport: cannot read " + (dir() / "defect.txt").string() + ": no such file\n");
 }
 
-TEST_F(ReportOutput, JsonDocumentHoldsSummaryAndFindings) {
+TEST_F(QrxreportOutput, JsonDocumentHoldsSummaryAndFindings) {
   FixtureRun r;
   r.records = base_records();
   r.model = "Q\"uo\\te <b>&\x01\xE9";
@@ -144,7 +144,7 @@ TEST_F(ReportOutput, JsonDocumentHoldsSummaryAndFindings) {
   for (unsigned char c : out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int{c};
 }
 
-TEST_F(ReportOutput, JsonOfARunWithoutDefects) {
+TEST_F(QrxreportOutput, JsonOfARunWithoutDefects) {
   write(FixtureRun{});
   std::string out;
   EXPECT_EQ(run({dir().string(), "--json"}, &out), 0);
@@ -154,7 +154,7 @@ TEST_F(ReportOutput, JsonOfARunWithoutDefects) {
   }
 }
 
-TEST_F(ReportOutput, PageIsSelfContainedAndEscapesDriveText) {
+TEST_F(QrxreportOutput, PageIsSelfContainedAndEscapesDriveText) {
   FixtureRun r;
   r.records = base_records();
   r.model = "<script>alert('x')</script>&\"\x01\xE9";
@@ -181,7 +181,7 @@ TEST_F(ReportOutput, PageIsSelfContainedAndEscapesDriveText) {
   EXPECT_NE(page.find("All five files agree."), std::string::npos);
 }
 
-TEST_F(ReportOutput, PageListsFindings) {
+TEST_F(QrxreportOutput, PageListsFindings) {
   write_base();
   std::string bin = read_bytes(dir() / "sorted.bin");
   bin[6] = 0x11;
@@ -195,7 +195,7 @@ TEST_F(ReportOutput, PageListsFindings) {
             std::string::npos);
 }
 
-TEST_F(ReportOutput, MapReachesTheCapacityOrTheHighestDefect) {
+TEST_F(QrxreportOutput, MapReachesTheCapacityOrTheHighestDefect) {
   qrxreport::Summary s;
   s.highest_lba = 5 * kZone + 7;
   s.zones = {{0, 2}, {5, 1}};
@@ -229,7 +229,7 @@ TEST_F(ReportOutput, MapReachesTheCapacityOrTheHighestDefect) {
             std::vector<uint64_t>{0});
 }
 
-TEST(ReportOptions, CommandLines) {
+TEST(QrxreportOptions, CommandLines) {
   const struct {
     std::vector<const char*> args;
     bool ok;
@@ -291,7 +291,7 @@ TEST(ReportOptions, CommandLines) {
   }
 }
 
-TEST_F(ReportOutput, PageThatCannotBeWrittenEndsWithStatusTwo) {
+TEST_F(QrxreportOutput, PageThatCannotBeWrittenEndsWithStatusTwo) {
   write_base();
   std::string out, err;
   const std::string path = (scratch_.path() / "no-such-dir" / "page.html").string();

@@ -47,7 +47,7 @@ int run_command(const std::string& command) {
 constexpr const char* kModel = "FIXTURE DRIVE MODEL";
 constexpr const char* kSerial = "FX123456";
 
-class ReportOnQrxsim : public ::testing::Test {
+class QrxreportOnQrxsim : public ::testing::Test {
  protected:
   // Runs the program in `dir` (its defects directory made first) on a drive holding `records`,
   // or on the built-in sample log when `records` is null.
@@ -89,12 +89,12 @@ std::vector<FixtureRecord> ascending(size_t count, uint64_t first = 0x100) {
   return records;
 }
 
-TEST_F(ReportOnQrxsim, TheSampleLogRunAgrees) {
+TEST_F(QrxreportOnQrxsim, TheSampleLogRunAgrees) {
   run_program(base() / "sample", nullptr);
   EXPECT_EQ(finding_lines(base() / "sample" / "defects"), std::vector<std::string>{});
 }
 
-TEST_F(ReportOnQrxsim, RunsOnChosenLogsAgreeAndMatchTheHandMadeFiles) {
+TEST_F(QrxreportOnQrxsim, RunsOnChosenLogsAgreeAndMatchTheHandMadeFiles) {
   std::vector<FixtureRecord> beyond_table = ascending(12000);
   beyond_table.push_back({0x1});  // the lowest key, in the record the table cannot hold
   const struct {
@@ -130,7 +130,7 @@ TEST_F(ReportOnQrxsim, RunsOnChosenLogsAgreeAndMatchTheHandMadeFiles) {
   }
 }
 
-TEST_F(ReportOnQrxsim, DamagedCopiesOfARunDrawTheirFindings) {
+TEST_F(QrxreportOnQrxsim, DamagedCopiesOfARunDrawTheirFindings) {
   const std::vector<FixtureRecord> records = base_records();
   run_program(base() / "good", &records);
   if (HasFatalFailure()) return;
@@ -156,7 +156,7 @@ TEST_F(ReportOnQrxsim, DamagedCopiesOfARunDrawTheirFindings) {
                                      "bytes"});
 }
 
-TEST_F(ReportOnQrxsim, ExecutableExitStatus) {
+TEST_F(QrxreportOnQrxsim, ExecutableExitStatus) {
   const std::vector<FixtureRecord> records = base_records();
   run_program(base(), &records);
   if (HasFatalFailure()) return;

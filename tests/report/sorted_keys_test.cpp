@@ -33,7 +33,7 @@ void expect_same_result(const std::vector<qrxreport::DefectRecord>& records) {
 // Plain keys, a key with one byte 0xFF, and the key equal to the duplicate mark.
 const uint32_t kAlphabet[] = {0x00000001, 0x00000002, 0x12345678, 0x000100FF, 0xFFFFFFFF};
 
-TEST(SortedKeys, MatchTheSortOnEveryTableOfUpToSevenKeys) {
+TEST(QrxreportSortedKeys, MatchTheSortOnEveryTableOfUpToSevenKeys) {
   constexpr size_t kLetters = std::size(kAlphabet);
   for (size_t n = 0; n <= 7; ++n) {
     size_t tables = 1;
@@ -49,7 +49,7 @@ TEST(SortedKeys, MatchTheSortOnEveryTableOfUpToSevenKeys) {
   }
 }
 
-TEST(SortedKeys, MatchTheSortOnRandomTables) {
+TEST(QrxreportSortedKeys, MatchTheSortOnRandomTables) {
   std::mt19937 random(20040203);
   for (int t = 0; t < 300; ++t) {
     const size_t n = random() % 200;
@@ -64,7 +64,7 @@ TEST(SortedKeys, MatchTheSortOnRandomTables) {
   }
 }
 
-TEST(SortedKeys, WorkedTables) {
+TEST(QrxreportSortedKeys, WorkedTables) {
   using Records = std::vector<qrxreport::DefectRecord>;
   EXPECT_EQ(qrxreport::expected_sorted_keys(Records{{5}, {3}, {5}}), (std::vector<uint32_t>{3, 5}));
   EXPECT_EQ(qrxreport::expected_sorted_keys(Records{{0x000100FF}, {0x000100FF}}),
@@ -73,13 +73,13 @@ TEST(SortedKeys, WorkedTables) {
   EXPECT_EQ(qrxreport::expected_sorted_keys(Records{}), (std::vector<uint32_t>{}));
 }
 
-TEST(SortedKeys, OnlyTheFirstTwelveThousandRecordsAreSorted) {
+TEST(QrxreportSortedKeys, OnlyTheFirstTwelveThousandRecordsAreSorted) {
   std::vector<qrxreport::DefectRecord> records(12000, {9});
   records.push_back({1});
   EXPECT_EQ(qrxreport::expected_sorted_keys(records), (std::vector<uint32_t>{9}));
 }
 
-TEST(SortedKeys, AByteFFAnywhereKeepsTheCopies) {
+TEST(QrxreportSortedKeys, AByteFFAnywhereKeepsTheCopies) {
   for (uint32_t key : {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFFFFFFFFu}) {
     EXPECT_TRUE(qrxreport::key_keeps_copies(key)) << std::hex << key;
   }
