@@ -134,6 +134,24 @@ TEST_F(QrxreportChecks, AShiftedFileIsReportedInBoundedLines) {
             "differ");
 }
 
+TEST_F(QrxreportChecks, FilesShorterThanTheirHeaders) {
+  write_files(dir(), render(run_of(base_records())));
+  std::string bin = read_bytes(dir() / "defect.bin");
+  write_bytes(dir() / "defect.bin", bin.substr(0, 10));
+  std::vector<std::string> lines = finding_lines(dir());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(),
+            "defect.bin, offset 10: file size: expected at least the 16-byte header, found 10 "
+            "bytes");
+
+  write_files(dir(), render(run_of(base_records())));
+  write_bytes(dir() / "sorted.bin", std::string(1, '\x05'));
+  EXPECT_EQ(finding_lines(dir()),
+            std::vector<std::string>{
+                "sorted.bin, offset 1: file size: expected at least the 2-byte count, found 1 "
+                "bytes"});
+}
+
 TEST_F(QrxreportChecks, MissingOrUnreadableFilesAreNotChecked) {
   write_files(dir(), render(run_of(base_records())));
   qrxreport::LogFiles files;

@@ -46,18 +46,23 @@ void check_defect_bin(const FileData& file, const Reference& ref, std::vector<Fi
 
 void check_defect_txt(const FileData& file, const Reference& ref, std::vector<Finding>* out) {
   namespace f = defect_txt;
-  if (!ref.bin.has_header) return;
+  // Without defect.bin's header only the first two lines of this file are known.
+  const bool known = ref.bin.has_header;
   const uint16_t n = ref.bin.count;
-  check_size(file, f::kHeaderBytes + f::kRecordLineBytes * n,
-             "270 + 45 * " + std::to_string(n) + " (defect.bin's record count)", out);
-
+  if (known) {
+    check_size(file, f::kHeaderBytes + f::kRecordLineBytes * n,
+               "270 + 45 * " + std::to_string(n) + " (defect.bin's record count)", out);
+  }
   const std::string blank_line = std::string(f::kTextColumns, ' ') + "\r\n";
   CappedFindings header(out, file.name, "header lines");
-  check_line(file, 1, 0, "title line", std::string(f::kTitle) + blank_line, &header);
-  check_line(file, 2, f::kTitle.size() + f::kHeaderLineBytes, "blank line", blank_line, &header);
-  check_line(file, f::kCountLine, f::kTitle.size() + 2 * f::kHeaderLineBytes,
-             "count line (from defect.bin's header)",
-             defect_txt_count_line(n, ref.bin.state_marker, ref.bin.step), &header);
+  check_line(file, f::kTitleLine, 0, "title line", std::string(f::kTitle) + blank_line, &header);
+  check_line(file, f::kBlankLine, f::kTitle.size() + f::kHeaderLineBytes, "blank line", blank_line,
+             &header);
+  if (known) {
+    check_line(file, f::kCountLine, f::kTitle.size() + 2 * f::kHeaderLineBytes,
+               "count line (from defect.bin's header)",
+               defect_txt_count_line(n, ref.bin.state_marker, ref.bin.step), &header);
+  }
   header.finish();
 
   const size_t lines_present = file.bytes.size() < f::kHeaderBytes

@@ -17,16 +17,19 @@ std::string count_text(std::string_view prefix, unsigned value) {
 }
 
 std::string entry_line(size_t index, uint32_t key) {
-  char line[32];
-  std::snprintf(line, sizeof(line), "%5u  LBA: ", static_cast<unsigned>((index + 1) & 0xFFFF));
-  return line + key_hex(key);
+  char number[8];
+  std::snprintf(number, sizeof(number), "%5u", static_cast<unsigned>((index + 1) & 0xFFFF));
+  return number + std::string(sorted_txt::kEntryLabel) + key_hex(key);
 }
 
 // The key of an entry line "%5d  LBA: %08X", when the line has that shape.
 bool entry_key(const std::string& line, uint32_t* key) {
-  constexpr size_t kKeyColumn = 12;
-  constexpr size_t kKeyDigits = 8;
-  if (line.size() != kKeyColumn + kKeyDigits || line.compare(5, 7, "  LBA: ") != 0) return false;
+  namespace f = sorted_txt;
+  constexpr size_t kKeyColumn = f::kEntryNumberColumns + f::kEntryLabel.size();
+  if (line.size() != kKeyColumn + f::kEntryKeyDigits ||
+      line.compare(f::kEntryNumberColumns, f::kEntryLabel.size(), f::kEntryLabel) != 0) {
+    return false;
+  }
   uint32_t value = 0;
   for (size_t k = kKeyColumn; k < line.size(); ++k) {
     const char c = line[k];
@@ -83,10 +86,10 @@ void check_sorted_txt(const FileData& file, const Reference& ref, std::vector<Fi
   ends.finish();
 
   CappedFindings header(out, file.name, "header lines");
-  expect_line(file.name, lines, 1, "header line", std::string(f::kStars), &header);
-  expect_line(file.name, lines, 2, "header line", std::string(f::kBanner), &header);
-  expect_line(file.name, lines, 3, "header line", std::string(f::kStars), &header);
-  expect_line(file.name, lines, 4, "header line", "", &header);
+  expect_line(file.name, lines, f::kStarsLine, "header line", std::string(f::kStars), &header);
+  expect_line(file.name, lines, f::kBannerLine, "header line", std::string(f::kBanner), &header);
+  expect_line(file.name, lines, f::kStarsAgainLine, "header line", std::string(f::kStars), &header);
+  expect_line(file.name, lines, f::kBlankLine, "header line", "", &header);
   expect_shape(
       file.name, lines, f::kDateLine, f::kDatePrefix,
       [](const std::string& v) { return parse_run_date(v).has_value(); },

@@ -50,12 +50,12 @@ uint16_t gigabyte_position(uint64_t lba) {
 
 std::string defect_txt_record_line(size_t index, const DefectRecord& record) {
   // The program prints 16-bit values with five digits, so the index wraps like its counter.
-  char line[64];
-  std::snprintf(line, sizeof(line), "%05u%s%s  %05u%s%02X\r\n",
-                static_cast<unsigned>(index & 0xFFFF), defect_txt::kLbaLabel.data(),
-                lba_hex(record.lba).c_str(), unsigned{gigabyte_position(record.lba)},
-                defect_txt::kStepLabel.data(), unsigned{record.step});
-  return line;
+  char number[8], position[8], step[4];
+  std::snprintf(number, sizeof(number), "%05u", static_cast<unsigned>(index & 0xFFFF));
+  std::snprintf(position, sizeof(position), "%05u", unsigned{gigabyte_position(record.lba)});
+  std::snprintf(step, sizeof(step), "%02X", unsigned{record.step});
+  return std::string(number) + std::string(defect_txt::kLbaLabel) + lba_hex(record.lba) + "  " +
+         position + std::string(defect_txt::kStepLabel) + step + "\r\n";
 }
 
 std::string key_hex(uint32_t key) {

@@ -46,8 +46,11 @@ constexpr size_t kTextColumns = 78;  // every header line is blank-filled to her
 constexpr size_t kHeaderLineBytes = kTextColumns + 2;
 constexpr size_t kHeaderBytes = kTitle.size() + 3 * kHeaderLineBytes;  // 270
 constexpr size_t kRecordLineBytes = 45;
-constexpr size_t kFirstRecordLine = 4;  // 1-based line of record 0
+// 1-based line numbers.
+constexpr size_t kTitleLine = 1;
+constexpr size_t kBlankLine = 2;
 constexpr size_t kCountLine = 3;
+constexpr size_t kFirstRecordLine = 4;  // record 0
 constexpr std::string_view kCountPrefix = "Number errors: ";
 constexpr std::string_view kAllPassed = "   All test PASS";
 constexpr std::string_view kCurrentStep = "   Current Step:";
@@ -68,7 +71,15 @@ constexpr std::string_view kSerialPrefix = "Drive Serial: ";
 constexpr std::string_view kAllDefectsPrefix = "All Defects: ";
 constexpr std::string_view kSortedDefectsPrefix = "Sorted Defects: ";
 constexpr size_t kHeaderLines = 11;
+// Entry line: "%5d  LBA: %08X", the entry's number from 1, then its key.
+constexpr size_t kEntryNumberColumns = 5;
+constexpr std::string_view kEntryLabel = "  LBA: ";
+constexpr size_t kEntryKeyDigits = 8;
 // 1-based line numbers.
+constexpr size_t kStarsLine = 1;
+constexpr size_t kBannerLine = 2;
+constexpr size_t kStarsAgainLine = 3;
+constexpr size_t kBlankLine = 4;
 constexpr size_t kDateLine = 5;
 constexpr size_t kTimeLine = 6;
 constexpr size_t kModelLine = 7;
