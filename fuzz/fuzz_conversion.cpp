@@ -1,0 +1,212 @@
+// The whole program on the simulated machine, with a log header and record sectors from the input
+// and drive and disk faults chosen by it. Whatever happens, the run must end; when it says that it
+// wrote the five files (exit status 0 and the closing message), they must have their exact sizes,
+// sorted.bin must be in ascending order and hold exactly the keys of defect.bin's records; a
+// failure exit must show one of its three messages.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "fuzz/scratch_dir.h"
+#include "platform/process_state.h"
+#include "platform/services.h"
+#include "sim/machine.h"
+
+namespace {
+
+constexpr size_t kSector = 512;
+constexpr int kMaxRecords = 64;  // keeps one run short
+constexpr int kMaxKeys = 16;
+constexpr int64_t kMaxDiskBytes = 24000;  // a little more than a whole run of 64 records writes
+constexpr uint32_t kMaxBusyReads = 8;
+constexpr size_t kHeaderBytes = 16, kRecordBytes = 8, kModelChars = 40, kSerialChars = 20;
+constexpr uint16_t kEsc = 27;
+constexpr uint64_t kMaxVirtualNs = 4ull * 3600 * 1000000000;  // far above any bounded run
+
+constexpr uint8_t kReset = 0x10, kIdentify = 0xEC;
+// Left out: a drive that hangs busy, whose every later command waits out its whole budget; the
+// fault suite runs it.
+
+const char* const kClosing = "Files: defect.*, sorted.* - Created.";
+const char* const kFailureMessages[] = {"FILE CREATE ERROR", "FILE WRITE ERROR",
+                                        "FILE CLOSE ERROR"};
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "fuzz_conversion: %s\n", what);
+  std::abort();
+}
+
+uint32_t le16(const std::string& bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+  return le16(bytes, at) | le16(bytes, at + 2) << 16;
+}
+
+std::string printable(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(0x20 + static_cast<uint8_t>(ch) % 0x5F);
+  return text;
+}
+
+// The input's first fault byte: one bit a fault.
+namespace fault_switch {
+constexpr uint8_t kCorrected = 0x01, kWriteFault = 0x02, kNeverReady = 0x04, kNoSeek = 0x08;
+constexpr uint8_t kDiskFull = 0x10, kBadSector = 0x20, kCommandError = 0x40;
+}  // namespace fault_switch
+
+struct Scenario {
+  sim::MachineOptions options;
+  std::vector<uint16_t> keys;
+  int records = 0;
+  bool header_may_be_lost = false;  // a fault that can keep the header sector from arriving
+};
+
+Scenario scenario_from(FuzzedDataProvider& in) {
+  Scenario s;
+  sim::DriveOptions& drive = s.options.drive;
+  sim::DriveFaults& faults = drive.faults;
+  const uint8_t switches = in.ConsumeIntegral<uint8_t>();
+  faults.corrected_data = switches & fault_switch::kCorrected;
+  faults.write_fault = switches & fault_switch::kWriteFault;
+  faults.never_ready = switches & fault_switch::kNeverReady;
+  faults.seek_incomplete = switches & fault_switch::kNoSeek;
+  if (switches & fault_switch::kDiskFull)
+    s.options.disk.full_after_bytes = in.ConsumeIntegralInRange<int64_t>(0, kMaxDiskBytes);
+  drive.timing.busy_reads_after_command = in.ConsumeIntegralInRange<uint32_t>(0, kMaxBusyReads);
+  drive.timing.busy_reads_after_sector = in.ConsumeIntegralInRange<uint32_t>(0, kMaxBusyReads);
+
+  s.records = in.ConsumeIntegralInRange<int>(0, kMaxRecords);
+  if (switches & fault_switch::kBadSector) {  // one record sector that the drive cannot read
+    sim::ErrorFault error;
+    error.error = in.ConsumeIntegral<uint8_t>();
+    error.lba = in.ConsumeIntegralInRange<uint32_t>(2, static_cast<uint32_t>(s.records) + 2);
+    faults.errors.push_back(error);
+  }
+  if (switches & fault_switch::kCommandError) {  // the reset or IDENTIFY ends in an error
+    sim::ErrorFault error;
+    error.error = in.ConsumeIntegral<uint8_t>();
+    error.command = in.ConsumeBool() ? kReset : kIdentify;
+    faults.errors.push_back(error);
+  }
+  s.header_may_be_lost = faults.never_ready || faults.seek_incomplete;
+
+  const int keys = in.ConsumeIntegralInRange<int>(0, kMaxKeys);
+  for (int k = 0; k < keys; ++k) s.keys.push_back(in.ConsumeBool() ? kEsc : 'x');
+  drive.model = printable(in.ConsumeRandomLengthString(kModelChars));
+  drive.serial = printable(in.ConsumeRandomLengthString(kSerialChars));
+
+  // LBA 0 unused, LBA 1 the header, record i at LBA i + 2.
+  drive.image.assign(kSector * (static_cast<size_t>(s.records) + 2), 0);
+  const std::vector<uint8_t> header = in.ConsumeBytes<uint8_t>(kHeaderBytes);
+  std::copy(header.begin(), header.end(), drive.image.begin() + kSector);
+  const uint16_t word0 = static_cast<uint16_t>(s.records + 2);
+  drive.image[kSector] = static_cast<uint8_t>(word0);
+  drive.image[kSector + 1] = static_cast<uint8_t>(word0 >> 8);
+  for (int i = 0; i < s.records; ++i) {
+    const std::vector<uint8_t> record = in.ConsumeBytes<uint8_t>(kRecordBytes);
+    std::copy(record.begin(), record.end(), drive.image.begin() + kSector * (i + 2));
+  }
+  return s;
+}
+
+std::string file(const char* name) {
+  std::string bytes;
+  if (!fuzz::read_file(std::string("defects/") + name, &bytes))
+    fail("a file the run claims is missing");
+  return bytes;
+}
+
+// The run says it wrote all five files: check them against each other and the drive's log.
+void check_claimed_files(const Scenario& s) {
+  const std::string bin = file("defect.bin"), txt = file("defect.txt");
+  const std::string sorted_txt = file("sorted.txt"), sorted_bin = file("sorted.bin");
+  const std::string dft = file("defect.dft");
+  if (bin.size() < kHeaderBytes) fail("defect.bin shorter than its header");
+  const uint32_t n = le16(bin, 0);
+  if (!s.header_may_be_lost && n != static_cast<uint32_t>(s.records)) {
+    fail("defect.bin's record count is not the log's");
+  }
+  if (bin.size() != kHeaderBytes + kRecordBytes * n) fail("defect.bin is not 16 + 8n bytes");
+  if (txt.size() != 270 + 45 * n) fail("defect.txt is not 270 + 45n bytes");
+  if (sorted_bin.size() < 2) fail("sorted.bin shorter than its count");
+  const uint32_t sorted = le16(sorted_bin, 0);
+  if (sorted > n) fail("more sorted keys than records");
+  if (sorted_bin.size() != 2 + 4 * sorted) fail("sorted.bin is not 2 + 4S bytes");
+  if (dft.size() != 36325) fail("defect.dft is not 36325 bytes");
+  if (le16(dft, 36325 - 258) != sorted) fail("defect.dft's trailer count is not S");
+
+  std::set<uint32_t> listed;
+  for (uint32_t k = 0; k < sorted; ++k) {
+    const uint32_t key = le32(sorted_bin, 2 + 4 * k);
+    if (k > 0 && key < le32(sorted_bin, 2 + 4 * (k - 1))) fail("sorted.bin is not ascending");
+    listed.insert(key);
+  }
+  // A record's key is its sector bytes 0 to 3; defect.bin holds them as bytes 1, 0, 3, 2.
+  std::set<uint32_t> read;
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto b = [&](size_t k) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(bin[16 + 8 * i + k]));
+    };
+    read.insert(b(1) << 24 | b(0) << 16 | b(3) << 8 | b(2));
+  }
+  if (listed != read) fail("sorted.bin does not hold exactly the keys of defect.bin");
+
+  size_t lines = 0;
+  for (size_t at = sorted_txt.find("\r\n"); at != std::string::npos;
+       at = sorted_txt.find("\r\n", at + 2))
+    ++lines;
+  if (lines != 11 + sorted) fail("sorted.txt does not have 11 + S lines");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::enter_scratch_dir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::clear_scratch_dir();
+  FuzzedDataProvider in(data, size);
+  const Scenario s = scenario_from(in);
+
+  sim::Machine machine(s.options);
+  for (uint16_t key : s.keys) machine.keys.push(key);
+  const sim::RunResult result = machine.run([] { program_main(); });
+  // A run that the machine stopped leaves its files open, as a power cut would.
+  platform::close_all_files();
+
+  if (!result.ended) fail("the run did not end");
+  if (machine.clock.now_ns() > kMaxVirtualNs) fail("the run took longer than any bound allows");
+  const platform::Screen& screen = platform::screen();
+  const bool closing = screen.text(3, 14, 36) == kClosing;
+  switch (result.status) {
+    case 0:
+      if (!closing) fail("exit status 0 without the closing message");
+      check_claimed_files(s);
+      break;
+    case 1: {
+      bool known = false;
+      for (const char* message : kFailureMessages) {
+        known = known || screen.text(36, 17, 18).rfind(message, 0) == 0;
+      }
+      if (!known) fail("exit status 1 without a failure message at (36,17)");
+      if (s.options.disk.full_after_bytes < 0) fail("a file failure on a disk with room");
+      if (closing) fail("the closing message after a failure");
+      break;
+    }
+    case sim::kExitNoKeys:
+      if (closing) fail("the closing message, then another key prompt");
+      break;
+    default:
+      fail("an exit status the program never gives");
+  }
+  return 0;
+}
