@@ -9,6 +9,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libpci-dev)
+# The report's page is checked in a headless browser.
+TEST_PACKAGES=(chromium)
 
 install_missing() {
   local missing=()
@@ -57,7 +59,7 @@ demo() {
 
 run_tests() {
   local preset=${1:-release}
-  install_missing "${PACKAGES[@]}"
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
   configure_and_build "$preset"
   ctest --preset "$preset" -j "$(nproc)"
 }
