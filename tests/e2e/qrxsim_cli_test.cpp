@@ -1,0 +1,111 @@
+// qrxsim's own command line: bad options are refused before anything runs, and a key prompt that
+// no one can answer ends the run instead of hanging it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class QrxsimCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/qrx_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    fs::create_directory(dir_ / "defects");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result run(const std::string& arguments) {
+    const std::string command = "cd " + dir_.string() + " && " + QRXSIM_PATH + " " + arguments +
+                                " </dev/null >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir_ / "out.txt");
+    r.err = slurp(dir_ / "err.txt");
+    return r;
+  }
+
+  static std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  bool defects_empty() const { return fs::is_empty(dir_ / "defects"); }
+
+  fs::path dir_;
+};
+
+TEST_F(QrxsimCli, BadOptionsAreRefusedWithOneLineAndNothingRuns) {
+  const struct {
+    const char* arguments;
+    const char* named;  // what the message must name
+  } cases[] = {
+      {"--bogus", "--bogus"},
+      {"stray", "stray"},
+      {"--cards 5", "--cards"},
+      {"--cards", "needs a value"},
+      {"--cards=two", "two"},
+      {"--headless=1", "takes no value"},
+      {"--keys esc,zz", "zz"},
+      {"--date 2004-13-01", "2004-13-01"},
+      {"--date 2004-02", "2004-02"},
+      {"--time 24:00:00", "24:00:00"},
+      {"--board-status 0x100", "0x100"},
+      {"--drive-error-lba 5", "LBA:ERROR"},
+      {"--disk-full-after -1", "-1"},
+      {"--image no-such-image.img", "no-such-image.img"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(std::string("--headless --screen screen.txt ") + c.arguments);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_EQ(r.err.rfind("qrxsim: ", 0), 0u) << c.arguments << ": " << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.arguments << ": " << r.err;
+    EXPECT_NE(r.err.find("Try 'qrxsim --help'"), std::string::npos) << c.arguments;
+    EXPECT_EQ(r.err.find("simulated card time"), std::string::npos) << "it ran: " << c.arguments;
+    EXPECT_FALSE(fs::exists(dir_ / "screen.txt")) << c.arguments;
+    EXPECT_TRUE(defects_empty()) << c.arguments;
+  }
+}
+
+TEST_F(QrxsimCli, AKeyPromptWithNoKeysLeftEndsTheRunWithStatus3) {
+  fs::remove(dir_ / "defects");  // the failure exit will ask for <ESC>
+  const Result none = run("--headless --screen screen.txt");
+  EXPECT_EQ(none.status, 3);
+  EXPECT_NE(none.err.find("key script is used up"), std::string::npos) << none.err;
+  EXPECT_NE(slurp(dir_ / "screen.txt").find("FILE CREATE ERROR"), std::string::npos)
+      << "the screen as it stood at the prompt";
+
+  const Result too_few = run("--headless --keys x,y");
+  EXPECT_EQ(too_few.status, 3) << "x and y do not answer the prompt, and then none is left";
+  EXPECT_EQ(run("--headless --keys x,esc").status, 1) << "the failure exit's own status";
+}
+
+TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {
+  const Result r = run("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* option :
+       {"--image", "--model", "--serial", "--keys", "--date", "--time", "--screen", "--headless",
+        "--cards", "--c-drive", "--realtime", "--board-silent", "--board-status", "--drive-busy",
+        "--drive-not-ready", "--drive-error-lba", "--disk-full-after"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_TRUE(defects_empty());
+}
+
+}  // namespace
