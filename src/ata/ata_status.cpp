@@ -57,8 +57,7 @@ void report_until_escape(DriveStatusCode code) {
   print_at(ata_screen::kMessageColumn, ata_screen::kMessageRow, ready_message(code));
   print_at(ata_screen::kMessageColumn, ata_screen::kGapRow, ata_screen::kGapText);
   print_at(ata_screen::kMessageColumn, ata_screen::kPromptRow, ata_screen::kPromptText);
-  while (con_get_key() != key_code::kEsc) {
-  }
+  con_wait_for_esc();
   for (uint16_t row = ata_screen::kBlankFirstRow; row <= ata_screen::kBlankLastRow; ++row) {
     print_at(ata_screen::kBlankColumn, row, ata_screen::kBlankText);
   }

@@ -89,7 +89,6 @@ constexpr const char kCreateErrorText[] = "FILE CREATE ERROR";
 constexpr const char kWriteErrorText[] = "FILE WRITE ERROR";
 constexpr const char kCloseErrorText[] = "FILE CLOSE ERROR";
 constexpr const char kFailurePromptText[] = "Operation Aborted   Exit - <ESC>";
-constexpr uint16_t kExtendedKeyLead = 0;  // an extended key: 0, then its scan code
 
 constexpr uint16_t kClosingColumn = 3;
 constexpr uint16_t kClosingRow = 14;

@@ -27,10 +27,7 @@ void log_failure_exit(FileFailure failure) {
   con_print("%s", failure_message(failure));
   con_goto(kFailureColumn, kFailurePromptRow);
   con_print("%s", kFailurePromptText);
-  // Only <ESC> ends the wait; an extended key's scan code (Alt+] gives 0, 27) is no <ESC>.
-  for (uint16_t key = con_get_key(); key != key_code::kEsc; key = con_get_key()) {
-    if (key == kExtendedKeyLead) con_get_key();
-  }
+  con_wait_for_esc();
   // Other files a stage left open are closed when the process ends.
   if (convert_run.defect_bin >= 0) {
     file_close(convert_run.defect_bin);

@@ -24,7 +24,9 @@ void con_clear() {
   show(false);
 }
 
-void con_goto(uint16_t column, uint16_t row) { platform::screen().go_to(column, row); }
+void con_goto(uint16_t column, uint16_t row) {
+  platform::screen().go_to(column, row);
+}
 
 int con_print(const char* format, ...) {
   ScreenSink sink;
@@ -39,4 +41,10 @@ int con_print(const char* format, ...) {
 uint16_t con_get_key() {
   show(true);
   return platform::backend().keyboard->get_key() & 0xFF;
+}
+
+void con_wait_for_esc() {
+  for (uint16_t key = con_get_key(); key != key_code::kEsc; key = con_get_key()) {
+    if (key == key_code::kExtended) con_get_key();
+  }
 }

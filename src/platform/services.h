@@ -44,7 +44,12 @@ uint16_t con_get_key();
 
 namespace key_code {
 constexpr uint16_t kEsc = 27;
-}
+constexpr uint16_t kExtended = 0;  // an extended key: its scan code follows
+}  // namespace key_code
+
+// Reads keys until <ESC>; every other key is ignored, and so is the scan code of an extended key
+// (Alt+] sends 0, then 27, and is no <ESC>).
+void con_wait_for_esc();
 
 // ---- Files ------------------------------------------------------------------------------------
 

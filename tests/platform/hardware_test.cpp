@@ -18,9 +18,12 @@ class FakeFunction : public sim::PciFunction {
   uint16_t vendor_id() const override { return vendor_; }
   uint16_t device_id() const override { return device_; }
   bool read_config(uint16_t reg, uint16_t* value) override {
-    if (reg == 0x00) *value = vendor_;
-    else if (reg == 0x02) *value = device_;
-    else *value = words_[reg];
+    if (reg == 0x00)
+      *value = vendor_;
+    else if (reg == 0x02)
+      *value = device_;
+    else
+      *value = words_[reg];
     return true;
   }
   bool write_config(uint16_t reg, uint16_t value) override {
@@ -160,6 +163,20 @@ TEST(Clock, DateAndTimeComeFromTheBackend) {
   EXPECT_EQ(t.hour, 9);
   EXPECT_EQ(t.minute, 5);
   EXPECT_EQ(t.second, 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Keyboard, OnlyEscEndsTheEscWaitAndAScanCodeOf27IsNoEsc) {
+  test_support::BareMachine m;
+  // x, then Alt+] (0 and scan code 27), then <ESC>, then a key that must stay unread.
+  for (int code : {int{'x'}, 0, 27, 27, int{'y'}}) m.keys.push(static_cast<uint16_t>(code));
+  m.install();
+  con_wait_for_esc();
+  EXPECT_EQ(m.keys.remaining(), 1u);
+  EXPECT_EQ(con_get_key(), 'y');
 }
 
 }  // namespace
