@@ -1,0 +1,416 @@
+// The whole program through the qrxsim executable under every fault of the simulated machine, one
+// row each: the run ends within its time budget (simulated card time), the screen shows the
+// failure's texts at their positions, the exit status is the failure's, and exactly the expected
+// files are left in defects, each with its size.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/log_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exactly the widths of the drive's fields, so that no padding enters the files' sizes.
+const std::string kModel40 = "QRX FAULT SUITE DRIVE MODEL TEXT, FORTY.";
+const std::string kSerial20 = "FAULT-SUITE-SERIAL20";
+constexpr size_t kModelShown = 38;
+
+// The drive's log: six records whose last repeats the second key, so N = 6 and S = 5.
+constexpr uint64_t kRecordLbas[] = {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x200000};
+constexpr uint16_t kRecords = 6;
+constexpr uint16_t kSorted = 5;
+// Record 2 sits at LBA 4; when it cannot be read, it repeats record 1, whose key is already
+// repeated by record 5: one more mark.
+constexpr uint32_t kUnreadableLba = 4;
+constexpr uint16_t kSortedWithUnreadable = 4;
+
+// Every wait of the program has its budget; a run beyond these is a hang cut short.
+constexpr double kBringUpSeconds = 100;   // load wait, 8 s revision wait, line resets
+constexpr double kBusyWaitSeconds = 120;  // one busy wait of 20000 timer units, with its polls
+
+// A drive whose reads never deliver data: the record count is taken from a zeroed buffer.
+constexpr uint16_t kCountFromZeros = 65534;
+constexpr uint16_t kTableEntries = 12000;
+
+// File sizes from the formats of the five files.
+constexpr int64_t defect_bin_size(int64_t n) {
+  return 16 + 8 * n;
+}
+constexpr int64_t defect_txt_size(int64_t n) {
+  return 270 + 45 * n;
+}
+constexpr int64_t sorted_bin_size(int64_t s) {
+  return 2 + 4 * s;
+}
+constexpr int64_t kDftSize = 67 + 4000 * 9 + 258;
+constexpr int64_t kCrLf = 2;
+// sorted.txt for the model and serial given (lengths as stored), run on 3.2.2004 at 9:05:07.
+int64_t sorted_txt_size(int64_t s, size_t model_chars = kModelShown,
+                        size_t serial_chars = kSerial20.size()) {
+  const int64_t stars = 52 + kCrLf;
+  const int64_t date = std::string("File Creation Date: 3.2.2004").size() + kCrLf;
+  const int64_t time = std::string("File Creation Time:  9:05:07").size() + kCrLf;
+  const int64_t model = std::string("Drive Model: ").size() + model_chars + kCrLf;
+  const int64_t serial = std::string("Drive Serial: ").size() + serial_chars + kCrLf;
+  const int64_t counts = std::string("All Defects: 00000").size() + kCrLf +
+                         std::string("Sorted Defects: 00000").size() + kCrLf;
+  const int64_t entry = std::string("00001  LBA: 00000000").size() + kCrLf;
+  return 3 * stars + kCrLf + date + time + model + serial + counts + kCrLf + s * entry;
+}
+
+// Bytes that reach the disk before each stage, in the order the program writes them.
+constexpr int64_t kBeforeRecords = 16 + 270;
+constexpr int64_t kPerRecord = 8 + 45;
+constexpr int64_t kBeforeSortedTxt = defect_bin_size(kRecords) + defect_txt_size(kRecords);
+const int64_t kBeforeDft = kBeforeSortedTxt + sorted_txt_size(kSorted) + sorted_bin_size(kSorted);
+
+constexpr const char* kFileNames[] = {"defect.bin", "defect.txt", "sorted.txt", "sorted.bin",
+                                      "defect.dft"};
+constexpr int64_t kAbsent = -1;
+
+// A text the screen must show, (column, row) 1-based, in UTF-8.
+struct ScreenText {
+  int column;
+  int row;
+  std::string text;
+};
+
+enum class Workdir {
+  kDefectsDir,         // an empty defects directory
+  kNoDefectsDir,       // none
+  kReadOnlySortedBin,  // defects holds a read-only sorted.bin from an earlier run
+};
+
+// The size of each output file after the run; kAbsent: the file must not exist.
+struct Files {
+  int64_t bin, txt, sorted_txt, sorted_bin, dft;
+  int64_t of(size_t k) const {
+    const int64_t sizes[] = {bin, txt, sorted_txt, sorted_bin, dft};
+    return sizes[k];
+  }
+};
+constexpr Files kNoFiles = {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent};
+
+struct FaultCase {
+  const char* name;
+  std::string options;  // qrxsim options for the fault
+  std::string keys;     // the operator's keys; empty: none
+  Workdir workdir = Workdir::kDefectsDir;
+  int status;
+  double max_seconds;
+  double min_seconds = 0;
+  std::vector<ScreenText> screen;
+  Files files;
+  // A record that the drive could not deliver and that so repeats the one before it.
+  std::optional<int> repeated_record = std::nullopt;
+};
+
+const std::string kOldSortedBin = "earlier";
+
+// Texts of the bring-up, the drive layer and the conversion, at their places.
+const ScreenText kConfigDefaults = {5, 1, "F Auto ADRES"};
+const ScreenText kClosing = {3, 14, "Files: defect.*, sorted.* - Created."};
+const ScreenText kLoadingCovered = {36, 3, "      LOADING PCB -->"};
+const ScreenText kLoadTimeOut = {36, 17, "Time out"};
+const ScreenText kLoadAbort = {36, 19, "ТЕСТ ABORT   ВЫХОД - <ESC>"};
+const ScreenText kFailurePrompt = {36, 19, "Operation Aborted   Exit - <ESC>"};
+const ScreenText kDrivePrompt = {34, 14, "       For continue press - <ESC>       "};
+const ScreenText kBanner = {1, 2, "***** VEM/VEK Error Log Converter (Ver.1.05 03.02.2004) *****"};
+const ScreenText kNoModel = {1, 5, "Drive Model:                 "};
+const ScreenText kModelLine = {1, 5, "Drive Model: " + kModel40.substr(0, kModelShown)};
+const std::string kCreateError = "FILE CREATE ERROR";
+const std::string kWriteError = "FILE WRITE ERROR";
+const std::string kCloseError = "FILE CLOSE ERROR";
+
+ScreenText board_status(const std::string& message) {
+  return {60, 3, message};
+}
+ScreenText failure(const std::string& message) {
+  return {36, 17, message};
+}
+ScreenText loaded(int record) {
+  char text[32];
+  std::snprintf(text, sizeof text, "  %5d Defects Loaded...", record);
+  return {1, 8, text};
+}
+
+// Rows are easier to read one to a few lines each than one field a line.
+// clang-format off
+
+// A bring-up that ends the run at the status after the load: no file is written.
+FaultCase status_after_load(const char* name, const char* status, const std::string& message) {
+  return {name, std::string("--board-status ") + status, "x", Workdir::kDefectsDir, 0,
+          kBringUpSeconds, 0, {kConfigDefaults, kLoadingCovered, board_status(message)}, kNoFiles};
+}
+
+// A drive condition that waits for <ESC> at every command: both resets (each with its RESET
+// Error key), IDENTIFY and the header read (each once for the command, once for the transfer);
+// the run is stopped at the first record's command, when the script has no key left.
+constexpr const char* kKeysUpToFirstRecord = "esc,x,esc,x,esc,esc,esc,esc";
+FaultCase drive_never_takes_commands(const char* name, const char* option,
+                                     const std::string& message, double max_seconds) {
+  return {name, option, kKeysUpToFirstRecord, Workdir::kDefectsDir, 3, max_seconds, 0,
+          {kBanner, kNoModel, loaded(0), {34, 12, message}, kDrivePrompt},
+          {defect_bin_size(0), defect_txt_size(0), kAbsent, kAbsent, kAbsent}};
+}
+
+std::string disk_full_after(int64_t bytes) { return "--disk-full-after " + std::to_string(bytes); }
+
+std::vector<FaultCase> fault_cases() {
+  const Files all = {defect_bin_size(kRecords), defect_txt_size(kRecords),
+                     sorted_txt_size(kSorted), sorted_bin_size(kSorted), kDftSize};
+  constexpr Workdir kDir = Workdir::kDefectsDir;
+  return {
+      {"working_machine", "", "", kDir, 0, kBringUpSeconds, 0,
+       {kBanner, kModelLine, loaded(kRecords - 1), {1, 9, "      5 Defects Sorted..."}, kClosing},
+       all},
+
+      // The bring-up.
+      {"no_card", "--cards 0", "x", kDir, 0, kBringUpSeconds, 0,
+       {kConfigDefaults, {40, 10, "Error pci BAR:  Error:86 "}, kLoadTimeOut, kLoadAbort},
+       kNoFiles},
+      {"four_cards", "--cards 4", "", kDir, 0, kBringUpSeconds, 0, {kClosing}, all},
+      // Stopped at the status after the load, so that the PCI lines are still on the screen:
+      // the last instance reached is index 3, the one that is not placed.
+      {"four_cards_at_the_load_status", "--cards 4 --board-status 0x2A", "", kDir, 3,
+       kBringUpSeconds, 0,
+       {{40, 1, "R PCI_BAR:  :"}, {71, 1, " PCB:3"}, {40, 2, "W PCI_BAR:  :"},
+        board_status("Abort comand")},
+       kNoFiles},
+      {"silent_board", "--board-silent", "x", kDir, 0, kBringUpSeconds, 0,
+       {kConfigDefaults, {40, 2, "W PCI_BAR:  :   0 1E9,    0 3ED "}, kLoadTimeOut, kLoadAbort},
+       kNoFiles},
+      {"acknowledge_stuck", "--board-ack-stuck", "x", kDir, 0, kBringUpSeconds, 0,
+       {kConfigDefaults, kLoadTimeOut, kLoadAbort}, kNoFiles},
+      status_after_load("status_class_2", "0x2A", "Abort comand"),
+      status_after_load("status_class_3", "0x30", "Reset CPU"),
+      // 22 characters from column 60: the last one wraps to column 1 of row 4.
+      {"status_class_4", "--board-status 0x4F", "x", kDir, 0, kBringUpSeconds, 0,
+       {kConfigDefaults, kLoadingCovered, board_status("Time out transver dat"), {1, 4, "a "}},
+       kNoFiles},
+      status_after_load("status_class_A", "0xA1", "Error parametrs"),
+      status_after_load("status_class_D", "0xD9", "WAIT"),
+      status_after_load("status_class_E", "0xE2", "EEPROM WRITE Error"),
+      status_after_load("status_below_16", "0x05", "Unknow errors  5"),
+      status_after_load("status_class_C", "0xC3", "Unknow errors C3"),
+      status_after_load("status_FF", "0xFF", "Unknow errors FF"),
+      // 0xD9 after the load frame and 0xFF never: 400 polls 100 ms apart, then 41,000 ms; the
+      // board still answers 0xD9, which is not ready.
+      {"load_never_finishes", "--board-load-polls 100000", "x", kDir, 0, kBringUpSeconds, 40 + 41,
+       {kConfigDefaults, kLoadingCovered, board_status("WAIT")}, kNoFiles},
+      // The command frame's status is shown and the run goes on whatever it is.
+      {"command_frame_not_ready", "--board-command-status 0x2A", "", kDir, 0, kBringUpSeconds, 0,
+       {kClosing}, all},
+      // The card timer never moves: every timed wait gives up, and the run still completes.
+      {"timer_stuck", "--timer-stuck", "", kDir, 0, 300, 0, {kModelLine, kClosing}, all},
+
+      // The drive.
+      drive_never_takes_commands("drive_busy", "--drive-busy",
+                                 "              Drive Buisy            ", 5 * kBusyWaitSeconds),
+      drive_never_takes_commands("drive_not_ready", "--drive-not-ready",
+                                 "      Drive Not Ready!     ", kBringUpSeconds),
+      drive_never_takes_commands("seek_not_complete", "--drive-no-seek", " Seek Not Complete ",
+                                 kBringUpSeconds),
+      // Only <ESC> answers the drive's prompt: the first reset's prompt stays.
+      {"drive_prompt_ignores_other_keys", "--drive-not-ready", "x,space,enter", kDir, 3,
+       kBringUpSeconds, 0,
+       {{34, 12, "      Drive Not Ready!     "}, kDrivePrompt, {40, 1, "R PCI_BAR:  :"}},
+       kNoFiles},
+      // Every command ends with DF: both resets fail (a key each), every transfer still delivers
+      // its data, and the last write-fault line stays.
+      {"write_fault", "--drive-write-fault", "x,x", kDir, 0, kBringUpSeconds, 0,
+       {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
+      // CORR after the reset is a non-zero result too: RESET Error and a key, twice; on the
+      // transfers it shows nothing.
+      {"corrected_data", "--drive-corrected", "x,x", kDir, 0, kBringUpSeconds, 0,
+       {{33, 12, std::string(45, ' ')}, kClosing}, all},
+      // Record 2's sector is uncorrectable: no message, and the record repeats record 1.
+      {"uncorrectable_sector", "--drive-error-lba " + std::to_string(kUnreadableLba) + ":0x40", "",
+       kDir, 0, kBringUpSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
+       {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
+        sorted_bin_size(kSortedWithUnreadable), kDftSize},
+       kUnreadableLba - 2},
+      // No read delivers data: model and serial stay empty, the count comes from zeros, every
+      // record repeats the header sector, whose key FE FF 00 00 holds a byte 0xFF and so is never
+      // marked: the table's 12,000 keys are all listed and the export is refused.
+      {"no_drq", "--drive-no-drq", "", kDir, 0, 1200, 0,
+       {kNoModel, {3, 14, "*.dft format don't support >4000 defects."},
+        {4, 15, "File defect.dft don't created."}},
+       {defect_bin_size(kCountFromZeros), defect_txt_size(kCountFromZeros),
+        sorted_txt_size(kTableEntries, 0, 0), sorted_bin_size(kTableEntries), kAbsent}},
+
+      // The disk fills up: in defect.bin's header (a short write), at a record's line, in
+      // sorted.txt, in defect.dft's records and in its trailer. What was written stays.
+      {"disk_full_in_defect_bin_header", disk_full_after(10), "esc", kDir, 1, kBringUpSeconds, 0,
+       {kModelLine, failure(kWriteError), kFailurePrompt}, {10, 0, kAbsent, kAbsent, kAbsent}},
+      {"disk_full_at_a_record_line", disk_full_after(kBeforeRecords + 2 * kPerRecord + 8), "esc",
+       kDir, 1, kBringUpSeconds, 0, {loaded(2), failure(kWriteError), kFailurePrompt},
+       {defect_bin_size(3), defect_txt_size(2), kAbsent, kAbsent, kAbsent}},
+      // sorted.txt reaches the disk when it is closed; the lost bytes are reported there.
+      {"disk_full_in_sorted_txt", disk_full_after(kBeforeSortedTxt + 100), "esc", kDir, 1,
+       kBringUpSeconds, 0, {failure(kCloseError), kFailurePrompt},
+       {all.bin, all.txt, 100, kAbsent, kAbsent}},
+      {"disk_full_in_defect_dft_records", disk_full_after(kBeforeDft + 67 + 9 * 100 + 4), "esc",
+       kDir, 1, kBringUpSeconds, 0, {failure(kWriteError), kFailurePrompt},
+       {all.bin, all.txt, all.sorted_txt, all.sorted_bin, 67 + 9 * 100 + 4}},
+      // The trailer is the last write: a short count there must not pass for a complete file.
+      {"disk_full_in_defect_dft_trailer", disk_full_after(kBeforeDft + kDftSize - 100), "esc",
+       kDir, 1, kBringUpSeconds, 0, {failure(kWriteError), kFailurePrompt},
+       {all.bin, all.txt, all.sorted_txt, all.sorted_bin, kDftSize - 100}},
+
+      // The directory and the files of an earlier run.
+      {"missing_defects_directory", "", "x,esc", Workdir::kNoDefectsDir, 1, kBringUpSeconds, 0,
+       {kBanner, kModelLine, failure(kCreateError), kFailurePrompt}, kNoFiles},
+      // Only <ESC> answers the failure prompt.
+      {"failure_prompt_ignores_other_keys", "", "x,space,enter", Workdir::kNoDefectsDir, 3,
+       kBringUpSeconds, 0, {failure(kCreateError), kFailurePrompt}, kNoFiles},
+      // sorted.bin cannot be created anew: the earlier file stays as it was, no export.
+      {"read_only_sorted_bin", "", "esc", Workdir::kReadOnlySortedBin, 1, kBringUpSeconds, 0,
+       {failure(kCreateError), kFailurePrompt},
+       {all.bin, all.txt, all.sorted_txt, static_cast<int64_t>(kOldSortedBin.size()), kAbsent}},
+  };
+}
+// clang-format on
+
+std::vector<uint8_t> drive_log() {
+  sim::LogImageBuilder log;
+  log.marker(sim::LogImageBuilder::kStateRecorded, sim::LogImageBuilder::kStepAllPassed);
+  for (uint64_t lba : kRecordLbas) log.add(lba, 0x07);
+  return log.build();
+}
+
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> characters(const std::string& text) {
+  std::vector<std::string> out;
+  for (unsigned char ch : text) {
+    if ((ch & 0xC0) == 0x80 && !out.empty()) {
+      out.back() += static_cast<char>(ch);
+    } else {
+      out.emplace_back(1, static_cast<char>(ch));
+    }
+  }
+  return out;
+}
+
+struct Outcome {
+  int status = -1;
+  std::vector<std::vector<std::string>> rows;  // 25 rows of characters
+  std::optional<double> seconds;               // simulated card time
+  std::string stderr_text;
+
+  // `length` characters from (column, row).
+  std::string text(int column, int row, size_t length) const {
+    std::string out;
+    const std::vector<std::string>& cells = rows[row - 1];
+    for (size_t k = column - 1; k < cells.size() && k < column - 1 + length; ++k) out += cells[k];
+    return out;
+  }
+};
+
+class FaultSuite : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/qrx_faults_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void prepare(Workdir workdir) {
+    if (workdir == Workdir::kNoDefectsDir) return;
+    fs::create_directory(dir_ / "defects");
+    if (workdir == Workdir::kReadOnlySortedBin) {
+      const fs::path old = dir_ / "defects" / "sorted.bin";
+      std::ofstream(old, std::ios::binary) << kOldSortedBin;
+      fs::permissions(old, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+  }
+
+  Outcome run(const FaultCase& c) {
+    EXPECT_TRUE(sim::write_image_file((dir_ / "image.bin").string(), drive_log()));
+    std::string command = "cd " + dir_.string() + " && " + QRXSIM_PATH +
+                          " --headless --screen screen.txt --image image.bin" +
+                          " --date 2004-02-03 --time 09:05:07 --model '" + kModel40 +
+                          "' --serial '" + kSerial20 + "' " + c.options;
+    if (!c.keys.empty()) command += " --keys " + c.keys;
+    command += " 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream screen(dir_ / "screen.txt");
+    for (std::string line; std::getline(screen, line);) outcome.rows.push_back(characters(line));
+    outcome.rows.resize(25);
+    std::ifstream err(dir_ / "stderr.txt");
+    outcome.stderr_text.assign(std::istreambuf_iterator<char>(err), {});
+    const std::string marker = "simulated card time: ";
+    if (const size_t at = outcome.stderr_text.find(marker); at != std::string::npos) {
+      outcome.seconds = std::strtod(outcome.stderr_text.c_str() + at + marker.size(), nullptr);
+    }
+    return outcome;
+  }
+
+  fs::path dir_;
+};
+
+TEST_P(FaultSuite, EndsInTimeWithItsScreenStatusAndFiles) {
+  const FaultCase& c = GetParam();
+  prepare(c.workdir);
+  const Outcome outcome = run(c);
+
+  EXPECT_EQ(outcome.status, c.status) << outcome.stderr_text;
+  ASSERT_TRUE(outcome.seconds.has_value()) << outcome.stderr_text;
+  EXPECT_LE(*outcome.seconds, c.max_seconds);
+  EXPECT_GE(*outcome.seconds, c.min_seconds);
+
+  for (const ScreenText& want : c.screen) {
+    const size_t length = characters(want.text).size();
+    EXPECT_EQ(outcome.text(want.column, want.row, length), want.text)
+        << "at (" << want.column << "," << want.row << ")";
+  }
+
+  const fs::path defects = dir_ / "defects";
+  EXPECT_EQ(fs::exists(defects), c.workdir != Workdir::kNoDefectsDir);
+  for (size_t k = 0; k < std::size(kFileNames); ++k) {
+    const fs::path file = defects / kFileNames[k];
+    if (c.files.of(k) == kAbsent) {
+      EXPECT_FALSE(fs::exists(file)) << kFileNames[k] << " should not exist";
+    } else {
+      ASSERT_TRUE(fs::exists(file)) << kFileNames[k] << " is missing";
+      EXPECT_EQ(static_cast<int64_t>(fs::file_size(file)), c.files.of(k)) << kFileNames[k];
+    }
+  }
+  if (c.repeated_record) {
+    const int r = *c.repeated_record;
+    std::ifstream bin_file(defects / "defect.bin", std::ios::binary);
+    const std::string bin(std::istreambuf_iterator<char>(bin_file), {});
+    ASSERT_GE(bin.size(), static_cast<size_t>(defect_bin_size(r + 1)));
+    EXPECT_EQ(bin.substr(defect_bin_size(r), 8), bin.substr(defect_bin_size(r - 1), 8));
+    std::ifstream txt_file(defects / "defect.txt", std::ios::binary);
+    const std::string txt(std::istreambuf_iterator<char>(txt_file), {});
+    ASSERT_GE(txt.size(), static_cast<size_t>(defect_txt_size(r + 1)));
+    // The line differs only in its record number.
+    EXPECT_EQ(txt.substr(defect_txt_size(r) + 5, 40), txt.substr(defect_txt_size(r - 1) + 5, 40));
+  }
+  if (c.workdir == Workdir::kReadOnlySortedBin) {
+    std::ifstream old(defects / "sorted.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), kOldSortedBin);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultSuite, ::testing::ValuesIn(fault_cases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
