@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 fuzzers=(fuzz_config fuzz_conversion)
+# Longest input of each: a configuration file well past its 2048-byte window; a log of 64 records.
+declare -A max_len=([fuzz_config]=4096 [fuzz_conversion]=1024)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -18,8 +20,9 @@ for fuzzer in "${fuzzers[@]}"; do
   # New inputs go to a scratch corpus, so that the seeds in the repository stay as they are.
   work=$(mktemp -d)
   echo "== $fuzzer: ${seconds} s"
-  if ! "$build/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$fuzzer-" \
+  if ! "$build/fuzz/$fuzzer" -max_total_time="$seconds" -max_len="${max_len[$fuzzer]}" \
+      -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$fuzzer-" \
       "$work" "fuzz/corpus/$fuzzer" 2>"$build/$fuzzer.log"; then
     tail -n 40 "$build/$fuzzer.log"
     echo "$fuzzer FAILED (log: $build/$fuzzer.log)"

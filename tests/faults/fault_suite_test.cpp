@@ -283,6 +283,11 @@ std::vector<FaultCase> fault_cases() {
 }
 // clang-format on
 
+// Test names and messages show the row's name, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 std::vector<uint8_t> drive_log() {
   sim::LogImageBuilder log;
   log.marker(sim::LogImageBuilder::kStateRecorded, sim::LogImageBuilder::kStepAllPassed);
