@@ -26,7 +26,8 @@ std::string format_message(const char* format, va_list args) {
   return text;
 }
 
-[[noreturn]] void on_libpci_error(char* format, ...) {
+// libpci declares its error hook with the GNU attribute, which clang counts as part of the type.
+__attribute__((noreturn)) void on_libpci_error(char* format, ...) {
   va_list args;
   va_start(args, format);
   const std::string message = format_message(format, args);
