@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Runs every test executable once under valgrind's memcheck with full leak checking, and fails
-# when any of them reports an error or a leak. Children are traced, so the qrxsim runs that the
-# end-to-end and fault tests start are checked too, and so are the death tests' children.
+# when any process reports an error or a leak. Children are traced, so the qrxsim and qrxlog runs
+# that the end-to-end, fault and start-up tests start are checked too, and so are the death tests'
+# children; a browser that a report test starts is not (not ours, and far too slow there).
 #
 # Usage: tests/valgrind.sh
 #   QRX_VALGRIND_BUILD=DIR  test a tree already built there (default: build and use the release
 #                           preset's build/release)
+#   QRX_VALGRIND_JOBS=N     test executables run side by side (default: the number of cores)
 #   QRX_VALGRIND_SKIP=PATS  gtest patterns to leave out, ':'-separated (default: the two fault
 #                           rows that run the drive's longest waits, 65,534 records without data
 #                           and a drive that stays busy; the same code runs in the other rows and
 #                           under the sanitizers; set it empty to run everything)
-# Logs: DIR/valgrind/<test>.<pid>.log, one per process.
+# Logs: DIR/valgrind/<test>.log (every process of the test, through one inherited descriptor, so
+# that a child that drops its privileges can still write to it) and <test>.out (its output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,30 +27,36 @@ if [ -z "$build" ]; then
   cmake --build --preset release
   build=build/release
 fi
-skip=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq:*FaultSuite*/drive_busy}
-
-logs=$build/valgrind
-rm -rf "$logs"
-mkdir -p "$logs"
+export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq:*FaultSuite*/drive_busy}
+export QRX_VALGRIND_LOGS=$build/valgrind
 export QRX_SOURCE_DIR=$PWD
+rm -rf "$QRX_VALGRIND_LOGS"
+mkdir -p "$QRX_VALGRIND_LOGS"
 
-failed=()
-start=$(date +%s)
-while IFS= read -r test; do
+# One test executable; prints one line and fails when valgrind reported anything. A child's
+# report need not change the test's result, so every process's summary is read.
+run_one() {
+  local test=$1 name logs=$QRX_VALGRIND_LOGS skip=$QRX_VALGRIND_SKIP t0
   name=$(basename "$test")
   t0=$(date +%s)
   if valgrind --tool=memcheck --error-exitcode=1 --leak-check=full --trace-children=yes \
-      --log-file="$logs/$name.%p.log" "$test" ${skip:+--gtest_filter=-$skip} \
-      >"$logs/$name.out" 2>&1; then
+      --trace-children-skip='*/chromium*,*/chrome*' --log-fd=9 \
+      "$test" ${skip:+--gtest_filter=-$skip} >"$logs/$name.out" 2>&1 9>"$logs/$name.log" &&
+    ! grep -q "ERROR SUMMARY: [1-9]" "$logs/$name.log"; then
     echo "ok   $name ($(($(date +%s) - t0)) s)"
   else
-    echo "FAIL $name ($(($(date +%s) - t0)) s): see $logs/$name.*"
-    failed+=("$name")
+    echo "FAIL $name ($(($(date +%s) - t0)) s): see $logs/$name.log and .out"
+    return 1
   fi
-done < <(find "$build/tests" -type f -executable -name '*_test*' | sort)
+}
+export -f run_one
 
+start=$(date +%s)
+status=0
+find "$build/tests" -type f -executable -name '*_test*' | sort |
+  xargs -P "${QRX_VALGRIND_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {} || status=1
 echo "valgrind: $(($(date +%s) - start)) s for all test executables"
-if [ ${#failed[@]} -ne 0 ]; then
-  echo "valgrind found errors in: ${failed[*]}" >&2
-  exit 1
+if [ $status -ne 0 ]; then
+  echo "valgrind found errors (lines marked FAIL above)" >&2
 fi
+exit $status
