@@ -90,6 +90,7 @@ enum class Workdir {
   kDefectsDir,         // an empty defects directory
   kNoDefectsDir,       // none
   kReadOnlySortedBin,  // defects holds a read-only sorted.bin from an earlier run
+  kIncompleteConfig,   // defects, and a PCI_CONF.ADR without DEVICE
 };
 
 // The size of each output file after the run; kAbsent: the file must not exist.
@@ -117,6 +118,9 @@ struct FaultCase {
 };
 
 const std::string kOldSortedBin = "earlier";
+const std::string kConfigWithoutDevice =
+    "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
+    "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n";
 
 // Texts of the bring-up, the drive layer and the conversion, at their places.
 const ScreenText kConfigDefaults = {5, 1, "F Auto ADRES"};
@@ -214,6 +218,14 @@ std::vector<FaultCase> fault_cases() {
        {kClosing}, all},
       // The card timer never moves: every timed wait gives up, and the run still completes.
       {"timer_stuck", "--timer-stuck", "", kDir, 0, 300, 0, {kModelLine, kClosing}, all},
+
+      // A configuration file without one of its keys: the defaults, said at (40,10); stopped at
+      // the load status so that the bring-up's screen stays.
+      {"configuration_incomplete", "--board-status 0x2A", "", Workdir::kIncompleteConfig, 3,
+       kBringUpSeconds, 0,
+       {{5, 1, "Catalog Load"}, {40, 10, "E Auto ADRES"}, {40, 2, "W PCI_BAR:  :   0 1E9,"},
+        board_status("Abort comand")},
+       kNoFiles},
 
       // The drive.
       drive_never_takes_commands("drive_busy", "--drive-busy",
@@ -335,6 +347,9 @@ class FaultSuite : public ::testing::TestWithParam<FaultCase> {
   void prepare(Workdir workdir) {
     if (workdir == Workdir::kNoDefectsDir) return;
     fs::create_directory(dir_ / "defects");
+    if (workdir == Workdir::kIncompleteConfig) {
+      std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << kConfigWithoutDevice;
+    }
     if (workdir == Workdir::kReadOnlySortedBin) {
       const fs::path old = dir_ / "defects" / "sorted.bin";
       std::ofstream(old, std::ios::binary) << kOldSortedBin;
