@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kSector = 512;
 constexpr int kMaxRecords = 64;  // keeps one run short
 constexpr int kMaxKeys = 16;
-constexpr int64_t kMaxDiskBytes = 24000;  // a little more than a whole run of 64 records writes
+constexpr int64_t kMaxDiskBytes = 44000;  // a little more than a whole run of 64 records writes
 constexpr uint32_t kMaxBusyReads = 8;
 constexpr size_t kHeaderBytes = 16, kRecordBytes = 8, kModelChars = 40, kSerialChars = 20;
 constexpr uint16_t kEsc = 27;

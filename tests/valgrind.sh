@@ -8,10 +8,10 @@
 #   QRX_VALGRIND_BUILD=DIR  test a tree already built there (default: build and use the release
 #                           preset's build/release)
 #   QRX_VALGRIND_JOBS=N     test executables run side by side (default: the number of cores)
-#   QRX_VALGRIND_SKIP=PATS  gtest patterns to leave out, ':'-separated (default: the two fault
-#                           rows that run the drive's longest waits, 65,534 records without data
-#                           and a drive that stays busy; the same code runs in the other rows and
-#                           under the sanitizers; set it empty to run everything)
+#   QRX_VALGRIND_SKIP=PATS  gtest patterns to leave out, ':'-separated (default: the fault row
+#                           that reads 65,534 records without data, nearly two minutes under
+#                           valgrind for one path that the other rows and the sanitizer run cover;
+#                           set it empty to run everything)
 # Logs: DIR/valgrind/<test>.log (every process of the test, through one inherited descriptor, so
 # that a child that drops its privileges can still write to it) and <test>.out (its output).
 set -euo pipefail
@@ -27,7 +27,7 @@ if [ -z "$build" ]; then
   cmake --build --preset release
   build=build/release
 fi
-export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq:*FaultSuite*/drive_busy}
+export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq}
 export QRX_VALGRIND_LOGS=$build/valgrind
 export QRX_SOURCE_DIR=$PWD
 rm -rf "$QRX_VALGRIND_LOGS"

@@ -163,8 +163,8 @@ FaultCase status_after_load(const char* name, const char* status, const std::str
 // the run is stopped at the first record's command, when the script has no key left.
 constexpr const char* kKeysUpToFirstRecord = "esc,x,esc,x,esc,esc,esc,esc";
 FaultCase drive_never_takes_commands(const char* name, const char* option,
-                                     const std::string& message, double max_seconds) {
-  return {name, option, kKeysUpToFirstRecord, Workdir::kDefectsDir, 3, max_seconds, 0,
+                                     const std::string& message) {
+  return {name, option, kKeysUpToFirstRecord, Workdir::kDefectsDir, 3, kBringUpSeconds, 0,
           {kBanner, kNoModel, loaded(0), {34, 12, message}, kDrivePrompt},
           {defect_bin_size(0), defect_txt_size(0), kAbsent, kAbsent, kAbsent}};
 }
@@ -228,12 +228,15 @@ std::vector<FaultCase> fault_cases() {
        kNoFiles},
 
       // The drive.
-      drive_never_takes_commands("drive_busy", "--drive-busy",
-                                 "              Drive Buisy            ", 5 * kBusyWaitSeconds),
+      // A drive that stays busy: the first reset's busy wait spends its 20000 timer units (1 ms
+      // each on the simulated card), then the prompt; the prompts after it are those of the
+      // drive that is not ready, each behind another such wait.
+      {"drive_busy", "--drive-busy", "", kDir, 3, kBringUpSeconds + kBusyWaitSeconds, 20,
+       {kConfigDefaults, {34, 12, "              Drive Buisy            "}, kDrivePrompt},
+       kNoFiles},
       drive_never_takes_commands("drive_not_ready", "--drive-not-ready",
-                                 "      Drive Not Ready!     ", kBringUpSeconds),
-      drive_never_takes_commands("seek_not_complete", "--drive-no-seek", " Seek Not Complete ",
-                                 kBringUpSeconds),
+                                 "      Drive Not Ready!     "),
+      drive_never_takes_commands("seek_not_complete", "--drive-no-seek", " Seek Not Complete "),
       // Only <ESC> answers the drive's prompt: the first reset's prompt stays.
       {"drive_prompt_ignores_other_keys", "--drive-not-ready", "x,space,enter", kDir, 3,
        kBringUpSeconds, 0,
@@ -256,7 +259,8 @@ std::vector<FaultCase> fault_cases() {
       // No read delivers data: model and serial stay empty, the count comes from zeros, every
       // record repeats the header sector, whose key FE FF 00 00 holds a byte 0xFF and so is never
       // marked: the table's 12,000 keys are all listed and the export is refused.
-      {"no_drq", "--drive-no-drq", "", kDir, 0, 1200, 0,
+      // (The drive frees itself at once after each command, to keep 65,534 records short.)
+      {"no_drq", "--drive-no-drq --drive-busy-reads 0", "", kDir, 0, 1200, 0,
        {kNoModel, {3, 14, "*.dft format don't support >4000 defects."},
         {4, 15, "File defect.dft don't created."}},
        {defect_bin_size(kCountFromZeros), defect_txt_size(kCountFromZeros),
