@@ -16,11 +16,12 @@
 #include "fuzz/scratch_dir.h"
 #include "platform/process_state.h"
 #include "platform/services.h"
+#include "sim/ata_registers.h"
 #include "sim/machine.h"
 
 namespace {
 
-constexpr size_t kSector = 512;
+constexpr size_t kSector = sim::ata::kSectorBytes;
 constexpr int kMaxRecords = 64;  // keeps one run short
 constexpr int kMaxKeys = 16;
 constexpr int64_t kMaxDiskBytes = 44000;  // a little more than a whole run of 64 records writes
@@ -29,7 +30,6 @@ constexpr size_t kHeaderBytes = 16, kRecordBytes = 8, kModelChars = 40, kSerialC
 constexpr uint16_t kEsc = 27;
 constexpr uint64_t kMaxVirtualNs = 4ull * 3600 * 1000000000;  // far above any bounded run
 
-constexpr uint8_t kReset = 0x10, kIdentify = 0xEC;
 // Left out: a drive that hangs busy, whose every later command waits out its whole budget; the
 // fault suite runs it.
 
@@ -50,8 +50,12 @@ uint32_t le32(const std::string& bytes, size_t at) {
   return le16(bytes, at) | le16(bytes, at + 2) << 16;
 }
 
+// Drive texts of printable ASCII only: a line feed in the model would add a line to sorted.txt.
+constexpr uint8_t kFirstPrintable = 0x20, kPrintables = 0x7F - kFirstPrintable;
 std::string printable(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(0x20 + static_cast<uint8_t>(ch) % 0x5F);
+  for (char& ch : text) {
+    ch = static_cast<char>(kFirstPrintable + static_cast<uint8_t>(ch) % kPrintables);
+  }
   return text;
 }
 
@@ -95,7 +99,8 @@ Scenario scenario_from(FuzzedDataProvider& in) {
   if (switches & fault_switch::kCommandError) {  // the reset or IDENTIFY ends in an error
     sim::ErrorFault error;
     error.error = in.ConsumeIntegral<uint8_t>();
-    error.command = in.ConsumeBool() ? kReset : kIdentify;
+    error.command =
+        in.ConsumeBool() ? sim::ata::command::kRecalibrate : sim::ata::command::kIdentifyDevice;
     faults.errors.push_back(error);
   }
   s.header_may_be_lost = faults.never_ready || faults.seek_incomplete;
