@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +22,14 @@ namespace {
 constexpr size_t kWindow = kCfgWindowBytes;
 constexpr size_t kMaxName = 16;
 constexpr size_t kDigits = 4;
+constexpr int kRadix = 16;
 constexpr int kNameProbeBytes = 24;
 
 const char* const kSection = "VEK_50";
 const char* const kEnableKey = "QRX_EN";
 const char* const kKeys[] = {"VENDOR",  "DEVICE",  "BAR_0",  "OFFSET",
                              "PCB_NUM", "PCB_REV", "PCB_ADR"};
+constexpr int kKeyCount = static_cast<int>(std::size(kKeys));
 constexpr CardConfig kDefaults = {0x0001, 0x8086, 0x0003, 0x01E8, 0x0206, 0x0003, 0x0004, 0x0200};
 
 [[noreturn]] void fail(const char* what) {
@@ -42,9 +45,11 @@ std::string window_of(const uint8_t* data, size_t size) {
   return window;
 }
 
+// A digit: '0'..'9' as such, every other character its signed code less that of 'A' plus 10.
+constexpr int kLetterBase = 'A' - 10;
 int digit(char ch) {
   const int code = static_cast<signed char>(ch);
-  return code >= '0' && code <= '9' ? code - '0' : code - 55;
+  return code >= '0' && code <= '9' ? code - '0' : code - kLetterBase;
 }
 
 // The value of `key` behind the first "[section]", found in plain string terms.
@@ -58,8 +63,8 @@ std::optional<uint16_t> lookup(const std::string& window, const std::string& sec
   if (entry == std::string::npos || entry >= kWindow) return std::nullopt;
   int value = 0;
   for (size_t k = 0; k < kDigits; ++k)
-    value = value * 16 + digit(window[entry + key.size() + 1 + k]);
-  const uint16_t result = static_cast<uint16_t>(value & 0xFFFF);
+    value = value * kRadix + digit(window[entry + key.size() + 1 + k]);
+  const uint16_t result = static_cast<uint16_t>(value);  // modulo 65536
   if (result == kCfgNotFound) return std::nullopt;
   return result;
 }
@@ -75,7 +80,7 @@ uint16_t* field(CardConfig& config, int k) {
 CardConfig expected_config(const std::string& window, bool* incomplete) {
   CardConfig config = kDefaults;
   *incomplete = false;
-  for (int k = 0; k < 7; ++k) {
+  for (int k = 0; k < kKeyCount; ++k) {
     const std::optional<uint16_t> value = lookup(window, kSection, kKeys[k]);
     if (!value) {
       *incomplete = true;
