@@ -3,7 +3,8 @@
 #   ./build.sh demo    build, then run the program on the simulated card with its sample log
 #   ./build.sh test    build, then run every test
 # Either one installs the Debian packages it needs first. `./build.sh test asan` runs the tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer instead.
+# under AddressSanitizer and UndefinedBehaviorSanitizer instead; `./build.sh hardening` runs the
+# fuzzers for a minute each and the tests under valgrind.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,6 +12,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libncurses-dev libpci-dev)
 # The report's page is checked in a headless browser.
 TEST_PACKAGES=(chromium)
+# The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
+HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
 
 install_missing() {
   local missing=()
@@ -64,11 +67,20 @@ run_tests() {
   ctest --preset "$preset" -j "$(nproc)"
 }
 
+# The fuzzers for a bounded time each, then every test executable under valgrind's memcheck.
+hardening() {
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${HARDENING_PACKAGES[@]}"
+  fuzz/run.sh 60
+  configure_and_build release
+  QRX_VALGRIND_BUILD=build/release QRX_VALGRIND_JOBS="$(nproc)" tests/valgrind.sh
+}
+
 case "${1:-}" in
   demo) demo ;;
   test) run_tests "${2:-release}" ;;
+  hardening) hardening ;;
   *)
-    echo "usage: ./build.sh demo | test [asan]" >&2
+    echo "usage: ./build.sh demo | test [asan] | hardening" >&2
     exit 2
     ;;
 esac
