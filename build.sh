@@ -50,7 +50,8 @@ demo() {
   mkdir -p "$dir/defects"
   cd "$dir"
   if [ -t 0 ] && [ -t 1 ]; then
-    ../../build/release/src/app/qrxsim
+    # At the card's own pace, so that the progress can be watched.
+    ../../build/release/src/app/qrxsim --realtime
   else
     # No terminal to show the screen in: run headless, answer every prompt, print the screen.
     ../../build/release/src/app/qrxsim --headless --keys esc,esc,esc,esc --screen screen.txt || true
