@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/services.h"
@@ -120,25 +121,33 @@ TEST(Files, AReadOnlyFileIsNotCreatedAnewNorDeleted) {
   EXPECT_EQ(dir.read("defects/sorted.bin"), "kept");
 }
 
-TEST(TextStreams, LineFeedsAreStoredAsCrLf) {
-  ScratchDir dir;
-  BareMachine m;
-  m.install();
-  std::filesystem::create_directory("defects");
+// A scratch directory holding `defects`, on a disk that may fill up.
+class TextStreams : public ::testing::Test {
+ protected:
+  void install(const sim::DiskOptions& disk = {}) {
+    machine_ = std::make_unique<BareMachine>(disk);
+    machine_->install();
+    std::filesystem::create_directory("defects");
+  }
+  std::string written() const { return dir_.read("defects/sorted.txt"); }
+
+  ScratchDir dir_;
+  std::unique_ptr<BareMachine> machine_;
+};
+
+TEST_F(TextStreams, LineFeedsAreStoredAsCrLf) {
+  install();
   TextStream* t = text_open("defects\\sorted.txt", "w");
   ASSERT_NE(t, nullptr);
   text_print(t, "\n");
   text_print(t, "All Defects: %5d\nSorted Defects: %5d\n", 5, 3);
-  EXPECT_EQ(dir.read("defects/sorted.txt"), "") << "buffered until the close";
+  EXPECT_EQ(written(), "") << "buffered until the close";
   EXPECT_EQ(text_close(t), 0);
-  EXPECT_EQ(dir.read("defects/sorted.txt"), "\r\nAll Defects:     5\r\nSorted Defects:     3\r\n");
+  EXPECT_EQ(written(), "\r\nAll Defects:     5\r\nSorted Defects:     3\r\n");
 }
 
-TEST(TextStreams, ALongStreamArrivesWhole) {
-  ScratchDir dir;
-  BareMachine m;
-  m.install();
-  std::filesystem::create_directory("defects");
+TEST_F(TextStreams, ALongStreamArrivesWhole) {
+  install();
   TextStream* t = text_open("defects\\sorted.txt", "w");
   ASSERT_NE(t, nullptr);
   std::string expected;
@@ -149,14 +158,11 @@ TEST(TextStreams, ALongStreamArrivesWhole) {
     expected += line;
   }
   EXPECT_EQ(text_close(t), 0);
-  EXPECT_EQ(dir.read("defects/sorted.txt"), expected);
+  EXPECT_EQ(written(), expected);
 }
 
-TEST(TextStreams, AFullDiskIsReported) {
-  ScratchDir dir;
-  BareMachine m(sim::DiskOptions{100});
-  m.install();
-  std::filesystem::create_directory("defects");
+TEST_F(TextStreams, AFullDiskIsReported) {
+  install(sim::DiskOptions{100});
   TextStream* t = text_open("defects\\sorted.txt", "w");
   ASSERT_NE(t, nullptr);
   for (int k = 0; k < 1000; ++k) text_print(t, "0123456789\n");
