@@ -4,7 +4,8 @@
 #   ./build.sh test    build, then run every test
 # Either one installs the Debian packages it needs first. `./build.sh test asan` runs the tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer instead; `./build.sh hardening` runs the
-# fuzzers for a minute each and the tests under valgrind.
+# fuzzers for a minute each and the tests under valgrind. `./build.sh usb-image` writes the bootable
+# USB stick image build/qrxlog-usb.img; `./build.sh test-usb` boots it in QEMU and checks its runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +15,12 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 TEST_PACKAGES=(chromium)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
+# The USB stick image: the guest kernel and initramfs (pc/), GRUB for BIOS and UEFI, the FAT
+# partition made and filled without mounting it, the console's Cyrillic font and setfont.
+USB_PACKAGES=(busybox-static cpio xz-utils grub-pc-bin grub-efi-amd64-bin mtools dosfstools fdisk
+              console-setup-linux kbd)
+# Its tests boot it in QEMU with SeaBIOS and with OVMF (UEFI) and read the screen with Python.
+USB_TEST_PACKAGES=(qemu-system-x86 ovmf python3)
 
 install_missing() {
   local missing=()
@@ -78,12 +85,31 @@ hardening() {
   QRX_VALGRIND_BUILD=build/release QRX_VALGRIND_JOBS="$(nproc)" tests/valgrind.sh
 }
 
+# The bootable USB stick image, build/qrxlog-usb.img.
+usb_image() {
+  install_missing "${PACKAGES[@]}" "${USB_PACKAGES[@]}"
+  configure_and_build release --target qrxlog
+  pc/kernel.sh
+  usb/build-image.sh build/release/src/app/qrxlog build/qrxlog-usb.img
+}
+
+# The image booted from a USB stick in QEMU, on BIOS and on UEFI.
+test_usb() {
+  install_missing "${USB_TEST_PACKAGES[@]}"
+  usb_image
+  configure_and_build release --target qrxsim
+  python3 tests/usb/boot_test.py --image build/qrxlog-usb.img --qrxsim build/release/src/app/qrxsim \
+    --work build/usb-test
+}
+
 case "${1:-}" in
   demo) demo ;;
+  usb-image) usb_image ;;
+  test-usb) test_usb ;;
   test) run_tests "${2:-release}" ;;
   hardening) hardening ;;
   *)
-    echo "usage: ./build.sh demo | test [asan] | hardening" >&2
+    echo "usage: ./build.sh demo | test [asan] | hardening | usb-image | test-usb" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,81 @@
+#!/bin/sh
+# /init of the qrxlog stick: finds the stick it booted from by its label, runs qrxlog once on the
+# first virtual console in the stick's top directory, each run's five files in a new directory
+# defects/<date>_<time>, then unmounts the stick and powers off on a key. No prompt, no network.
+export PATH=/bin:/sbin:/usr/bin:/usr/sbin
+
+readonly LABEL=QRXLOG
+readonly STICK=/mnt/stick
+readonly CONSOLE=/dev/tty1
+readonly FONT=/usr/share/consolefonts/console.psf
+# What the stick needs, in load order (their dependencies come along): the USB host controllers,
+# USB storage and disks, FAT and its code pages, and the USB keyboard. No ATA driver is here.
+readonly MODULES="xhci-pci ehci-pci ohci-pci uhci-hcd usb-storage uas sd_mod usbhid hid-generic
+  vfat nls_cp437 nls_iso8859-1"
+# USB disks show up a second or two after their controller's driver loads; a stick that has not
+# appeared after this long is not there.
+readonly STICK_WAIT_TENTHS=300
+
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+# Only emergencies: a kernel message would write over the program's screen.
+dmesg -n 1
+
+exec <$CONSOLE >$CONSOLE 2>&1
+setfont $FONT
+# The program's screen is 80 x 25; a framebuffer console (UEFI) is larger and shrinks to it.
+stty rows 25 cols 80
+
+# Says LINE on the console, waits for a key and powers the PC off.
+finish() {
+  # Keys pressed while the program ran must not power the PC off unseen.
+  while read -r -s -n 1 -t 1 _; do :; done
+  printf '%s' "$1"
+  read -r -s -n 1 _
+  poweroff -f
+}
+
+for module in $MODULES; do
+  modprobe "$module"
+done
+
+echo "Looking for the stick $LABEL..."
+device=
+tenths=0
+while [ -z "$device" ] && [ $tenths -lt $STICK_WAIT_TENTHS ]; do
+  device=$(findfs "LABEL=$LABEL" 2>/dev/null)
+  [ -n "$device" ] || { sleep 0.1; tenths=$((tenths + 1)); }
+done
+[ -n "$device" ] || finish "No stick labelled $LABEL was found: nothing was run. Press a key."
+
+mkdir -p $STICK
+# A FAT file system, as any computer writes it; file names as ASCII, looked up in any case.
+mount -t vfat -o rw,flush,codepage=437,iocharset=iso8859-1 "$device" $STICK ||
+  finish "The stick $LABEL cannot be written (write-protected?): nothing was run. Press a key."
+
+# qrxlog writes into ./defects: the run's own new directory stands there while it runs.
+started=$(date +%Y-%m-%d_%H%M%S)
+run=$started
+suffix=1
+while [ -e "$STICK/defects/$run" ]; do
+  suffix=$((suffix + 1))
+  run=${started}_$suffix
+done
+mkdir -p "$STICK/defects/$run" && mount --bind "$STICK/defects/$run" $STICK/defects ||
+  finish "No directory for the files can be made on the stick $LABEL. Press a key."
+
+(cd $STICK && TERM=linux LANG=C.UTF-8 setsid -c qrxlog)
+status=$?
+# The console was the program's controlling terminal: its end hung up the files open on it.
+exec <$CONSOLE >$CONSOLE 2>&1
+
+where="Files on the stick: defects\\$run."
+sync
+umount $STICK/defects && umount $STICK ||
+  finish "The stick $LABEL could not be unmounted: its files may be incomplete. Switch off."
+if [ $status -eq 0 ]; then
+  finish "$where You may switch the PC off now."
+else
+  finish "qrxlog status $status. $where Switch off now."
+fi
