@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""Boots the USB stick image in QEMU as a technician would, once on BIOS (SeaBIOS) and once on UEFI
+(OVMF), and checks what the stick does.
+
+The PC: a USB stick (qemu-xhci + usb-storage) holding the image, and an IDE channel where the card's
+task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Per firmware:
+  1. PCI_CONF.ADR on the stick reaches that drive directly (QRX_EN=0000). The first boot runs to
+     the end: its final screen, its line on the last row, and, read back with mtools after the
+     power-off, the five files byte for byte against a qrxsim run on the same drive image, model,
+     serial, date and time.
+  2. The stick's own PCI_CONF.ADR, the defaults, which name no card of this PC. The second boot
+     shows the Time out prompt; Escape ends the run, and the first run's files are still there.
+The screen is read from QEMU's screen dump by the console font's glyphs; keys go in through the
+monitor's sendkey, as key presses on the PC's keyboard.
+
+    boot_test.py --image IMG --qrxsim QRXSIM --log-image LOG --work DIR [--firmware NAME]...
+"""
+
+import argparse
+import calendar
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import console_screen  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+STICK_CONFIG = os.path.join(TOP, "usb", "PCI_CONF.ADR")
+FONT = "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz"
+OVMF_CODE = "/usr/share/OVMF/OVMF_CODE_4M.fd"
+OVMF_VARS = "/usr/share/OVMF/OVMF_VARS_4M.fd"
+
+# The FAT partition starts 1 MiB into the image.
+FAT = "@@1M"
+DRIVE_MODEL = "QRX BENCH DRIVE"
+DRIVE_SERIAL = "QRXUSB0001"
+# With QRX_EN=0000 the program still finds its PCI function, then goes straight to the drive at
+# BAR_0, without the card's board. In the QEMU PC that function is PIIX3's IDE (8086:7010, whose
+# BARs ignore writes). qrxsim runs the same drive behind its simulated card with the stick's own
+# configuration: the files depend on the drive alone.
+DRIVE_CONFIG = (
+    "[VEK_50]\r\nQRX_EN=0000\r\nVENDOR=8086\r\nDEVICE=7010\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
+    "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n"
+)
+FILES = ["defect.bin", "defect.dft", "defect.txt", "sorted.bin", "sorted.txt"]
+TIME_OUT = (36, 17, "Time out")
+CYRILLIC_PROMPT = (36, 19, "ТЕСТ ABORT   ВЫХОД - <ESC>")
+DONE_LINE = "Files on the stick: defects\\{run}. You may switch the PC off now."
+RUN_NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)(\d\d)(\d\d)$")
+
+# Bounds under TCG on a slow CI machine: firmware, GRUB, kernel, USB and the run itself.
+BOOT_SECONDS = 300
+POWER_OFF_SECONDS = 60
+POLL_SECONDS = 0.5
+# The program stamps sorted.txt at its end; the run's directory is named just before it starts.
+RUN_SECONDS = 120
+
+
+class Failure(Exception):
+    pass
+
+
+class Pc:
+    """One QEMU PC booting the stick, driven through QMP."""
+
+    def __init__(self, work, name, firmware, stick, log_image, font):
+        self.work, self.name, self.font = work, name, font
+        qmp_path = os.path.join(work, f"{name}.qmp")
+        if os.path.exists(qmp_path):
+            os.unlink(qmp_path)
+        command = [
+            "qemu-system-x86_64", "-accel", "tcg", "-machine", "pc", "-m", "512M", "-smp", "1",
+            "-nodefaults", "-no-user-config", "-display", "none", "-vga", "std",
+            "-qmp", f"unix:{qmp_path},server=on,wait=off",
+            "-device", "qemu-xhci,id=xhci",
+            "-drive", f"file={stick},format=raw,if=none,id=stick",
+            "-device", "usb-storage,bus=xhci.0,drive=stick,bootindex=1",
+            "-device", "isa-ide,id=isaide,iobase=0x1e8,iobase2=0x3ee,irq=11",
+            "-drive", f"file={log_image},format=raw,if=none,id=log,snapshot=on",
+            "-device", f"ide-hd,drive=log,bus=isaide.0,unit=0,model={DRIVE_MODEL},serial={DRIVE_SERIAL}",
+        ]
+        if firmware == "ovmf":
+            variables = os.path.join(work, f"{name}.vars.fd")
+            shutil.copy(OVMF_VARS, variables)
+            command += [
+                "-drive", f"if=pflash,format=raw,readonly=on,file={OVMF_CODE}",
+                "-drive", f"if=pflash,format=raw,file={variables}",
+            ]
+        self.started = time.monotonic()
+        self.log = open(os.path.join(work, f"{name}.qemu.log"), "wb")
+        self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT)
+        self.qmp = self._connect(qmp_path)
+        self.screens = 0
+
+    def _connect(self, path):
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                sock = socket.socket(socket.AF_UNIX)
+                sock.connect(path)
+                break
+            except OSError:
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise Failure(f"{self.name}: QEMU's monitor did not open")
+                time.sleep(0.1)
+        stream = sock.makefile("rw")
+        json.loads(stream.readline())  # the greeting
+        self.stream = stream
+        self._command("qmp_capabilities")
+        return sock
+
+    def _command(self, name, **arguments):
+        self.stream.write(json.dumps({"execute": name, "arguments": arguments}) + "\n")
+        self.stream.flush()
+        while True:
+            reply = json.loads(self.stream.readline())
+            if "return" in reply:
+                return reply["return"]
+            if "error" in reply:
+                raise Failure(f"{self.name}: QMP {name}: {reply['error']}")
+
+    def monitor(self, line):
+        return self._command("human-monitor-command", **{"command-line": line})
+
+    def screen(self):
+        self.screens += 1
+        path = os.path.join(self.work, f"{self.name}.screen{self.screens}.ppm")
+        self.monitor(f"screendump {path}")
+        return console_screen.Screen(path, self.font)
+
+    def wait_for(self, what, test, seconds):
+        """The first screen that passes test, polled; Failure with the last screen after seconds."""
+        deadline = time.monotonic() + seconds
+        while True:
+            if self.process.poll() is not None:
+                raise Failure(f"{self.name}: the PC went off while waiting for {what}")
+            screen = self.screen()
+            if test(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise Failure(f"{self.name}: no {what} after {seconds} s; the screen:\n{screen.text()}")
+            os.unlink(screen.path)
+            time.sleep(POLL_SECONDS)
+
+    def key(self, name):
+        self.monitor(f"sendkey {name}")
+
+    def wait_off(self):
+        try:
+            status = self.process.wait(POWER_OFF_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure(f"{self.name}: the PC did not power off within {POWER_OFF_SECONDS} s")
+        self.log.close()
+        if status != 0:
+            raise Failure(f"{self.name}: QEMU ended with status {status}")
+        return time.monotonic() - self.started
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def mtools(*args):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    return subprocess.run(args, env=env, check=True, capture_output=True, text=True).stdout
+
+
+def put_config(stick, path):
+    mtools("mcopy", "-o", "-i", stick + FAT, path, "::PCI_CONF.ADR")
+
+
+def run_directories(stick):
+    listing = mtools("mdir", "-b", "-i", stick + FAT, "::defects")
+    names = [line.rstrip("/").split("/")[-1] for line in listing.split()]
+    return sorted(n for n in names if n not in (".", ".."))
+
+
+def fetch_run(stick, run, into):
+    """The files of defects/RUN on the stick, copied into a new directory INTO: their names."""
+    os.makedirs(into)
+    listing = mtools("mdir", "-b", "-i", stick + FAT, f"::defects/{run}")
+    names = sorted(line.split("/")[-1] for line in listing.split())
+    names = [n for n in names if n not in (".", "..", "")]
+    for name in names:
+        mtools("mcopy", "-i", stick + FAT, f"::defects/{run}/{name}", os.path.join(into, name))
+    return names
+
+
+def qrxsim_run(qrxsim, work, config, keys, options):
+    """A qrxsim run in a fresh directory holding CONFIG: its directory and final screen lines."""
+    os.makedirs(os.path.join(work, "defects"))
+    shutil.copy(config, os.path.join(work, "PCI_CONF.ADR"))
+    subprocess.run(
+        [qrxsim, "--headless", "--keys", keys, "--screen", "screen.txt", *options],
+        cwd=work, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(os.path.join(work, "screen.txt"), encoding="utf-8") as f:
+        return f.read().split("\n")[:25]
+
+
+def stamp_of(sorted_txt):
+    """The date and time sorted.txt says the run was made at, as qrxsim's --date and --time."""
+    text = open(sorted_txt, "rb").read().decode("ascii")
+    d = re.search(r"File Creation Date: (\d+)\.(\d+)\.(\d{4})\r\n", text)
+    t = re.search(r"File Creation Time: +(\d+):(\d\d):(\d\d)\r\n", text)
+    if not d or not t:
+        raise Failure(f"{sorted_txt}: no creation date and time")
+    day, month, year = (int(x) for x in d.groups())
+    hour, minute, second = (int(x) for x in t.groups())
+    return (year, month, day, hour, minute, second)
+
+
+def seconds_of(stamp):
+    return calendar.timegm(stamp + (0, 0, 0))
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def screen_matches(screen, placements, what):
+    wrong = screen.differences(placements)
+    expect(not wrong, f"{what}: cells that differ (column, row, expected, shown): {wrong[:10]}\n"
+           f"the screen:\n{screen.text()}")
+
+
+def test_firmware(firmware, args, work):
+    os.makedirs(work)
+    stick = os.path.join(work, "stick.img")
+    shutil.copy(args.image, stick)
+    drive_config = os.path.join(work, "drive.ADR")
+    with open(drive_config, "w", newline="") as f:
+        f.write(DRIVE_CONFIG)
+    times = {}
+
+    # 1. A run on the drive, to its end.
+    put_config(stick, drive_config)
+    pc = Pc(work, "boot1", firmware, stick, args.log_image, args.font)
+    try:
+        final = pc.wait_for("end-of-run line", lambda s: s.shows(1, 25, "Files on the stick: "),
+                            BOOT_SECONDS)
+        pc.key("ret")
+        times["boot 1 (drive run)"] = pc.wait_off()
+    finally:
+        pc.kill()
+    runs = run_directories(stick)
+    expect(len(runs) == 1, f"{firmware}: after the first boot defects/ holds {runs}, not one run")
+    first = runs[0]
+    expect(RUN_NAME.match(first), f"{firmware}: run directory {first!r} is not named by date and time")
+    got = os.path.join(work, "run1")
+    expect(fetch_run(stick, first, got) == FILES,
+           f"{firmware}: defects/{first} holds {sorted(os.listdir(got))}, not the five files")
+    stamp = stamp_of(os.path.join(got, "sorted.txt"))
+    named = tuple(int(x) for x in RUN_NAME.match(first).groups())
+    lag = seconds_of(stamp) - seconds_of(named)
+    expect(0 <= lag <= RUN_SECONDS,
+           f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after its directory {first}")
+    sim = os.path.join(work, "qrxsim-drive")
+    sim_screen = qrxsim_run(args.qrxsim, sim, STICK_CONFIG, "esc", [
+        "--image", args.log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
+        "--date", "%04d-%02d-%02d" % stamp[:3], "--time", "%02d:%02d:%02d" % stamp[3:]])
+    for name in FILES:
+        expect(open(os.path.join(got, name), "rb").read() ==
+               open(os.path.join(sim, "defects", name), "rb").read(),
+               f"{firmware}: {name} differs from qrxsim's ({got} against {sim}/defects)")
+    # On its end the program prints its screen once more, which moves it up one row; the stick's
+    # line follows on the last row.
+    screen_matches(final, console_screen.whole_screen(sim_screen[1:] + [DONE_LINE.format(run=first)]),
+                   f"{firmware}: the drive run's final screen")
+
+    # 2. The stick's own configuration: no card in this PC.
+    put_config(stick, STICK_CONFIG)
+    pc = Pc(work, "boot2", firmware, stick, args.log_image, args.font)
+    try:
+        prompt = pc.wait_for("Time out prompt",
+                             lambda s: s.shows(*TIME_OUT) and s.shows(*CYRILLIC_PROMPT), BOOT_SECONDS)
+        sim = os.path.join(work, "qrxsim-nocard")
+        sim_screen = qrxsim_run(args.qrxsim, sim, STICK_CONFIG, "esc", ["--cards", "0"])
+        screen_matches(prompt, console_screen.whole_screen(sim_screen), f"{firmware}: the Time out prompt")
+        pc.key("esc")
+        final = pc.wait_for("end-of-run line", lambda s: s.shows(1, 25, "Files on the stick: "),
+                            POWER_OFF_SECONDS)
+        pc.key("ret")
+        times["boot 2 (Time out, Escape)"] = pc.wait_off()
+    finally:
+        pc.kill()
+    runs = run_directories(stick)
+    expect(len(runs) == 2 and runs[0] == first,
+           f"{firmware}: after the second boot defects/ holds {runs}, not {first} and a new run")
+    screen_matches(final, console_screen.whole_screen(sim_screen[1:] + [DONE_LINE.format(run=runs[1])]),
+                   f"{firmware}: the no-card run's final screen")
+    expect(fetch_run(stick, runs[1], os.path.join(work, "run2")) == sorted(os.listdir(sim + "/defects")),
+           f"{firmware}: the no-card run wrote other files than qrxsim's")
+    kept = os.path.join(work, "run1-after")
+    fetch_run(stick, first, kept)
+    for name in FILES:
+        expect(open(os.path.join(kept, name), "rb").read() == open(os.path.join(got, name), "rb").read(),
+               f"{firmware}: the second boot changed defects/{first}/{name}")
+    return times
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--image", required=True)
+    parser.add_argument("--qrxsim", required=True)
+    parser.add_argument("--log-image", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--firmware", action="append", choices=["seabios", "ovmf"])
+    args = parser.parse_args()
+    args.image, args.qrxsim, args.log_image = (os.path.abspath(p) for p in (args.image, args.qrxsim, args.log_image))
+    args.font = console_screen.Font(FONT)
+    shutil.rmtree(args.work, ignore_errors=True)
+    failed = False
+    for firmware in args.firmware or ["seabios", "ovmf"]:
+        started = time.monotonic()
+        try:
+            times = test_firmware(firmware, args, os.path.join(args.work, firmware))
+        except Failure as failure:
+            print(f"FAIL {firmware}: {failure}")
+            failed = True
+            continue
+        detail = ", ".join(f"{k} {v:.0f} s" for k, v in times.items())
+        print(f"PASS {firmware} in {time.monotonic() - started:.0f} s ({detail})")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
