@@ -18,6 +18,7 @@ monitor's sendkey, as key presses on the PC's keyboard.
 
 import argparse
 import calendar
+import gzip
 import json
 import os
 import re
@@ -52,7 +53,10 @@ DRIVE_CONFIG = (
 FILES = ["defect.bin", "defect.dft", "defect.txt", "sorted.bin", "sorted.txt"]
 TIME_OUT = (36, 17, "Time out")
 CYRILLIC_PROMPT = (36, 19, "ТЕСТ ABORT   ВЫХОД - <ESC>")
+PROMPT_LATIN_PART = (40, 19, " ABORT   ")
 DONE_LINE = "Files on the stick: defects\\{run}. You may switch the PC off now."
+ATA_DRIVERS = "/drivers/ata/"
+STICK_DRIVERS = ["xhci-pci.ko", "ehci-pci.ko", "usb-storage.ko", "sd_mod.ko", "vfat.ko", "nls_cp437.ko"]
 RUN_NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)(\d\d)(\d\d)$")
 
 # Bounds under TCG on a slow CI machine: firmware, GRUB, kernel, USB and the run itself.
@@ -234,6 +238,26 @@ def screen_matches(screen, placements, what):
            f"the screen:\n{screen.text()}")
 
 
+def test_stick_drivers(args, work):
+    """The stick's initramfs holds the USB and FAT drivers and no ATA driver, as a module or built in."""
+    os.makedirs(work)
+    initrd = os.path.join(work, "initrd.img")
+    mtools("mcopy", "-i", args.image + FAT, "::boot/initrd.img", initrd)
+    names = subprocess.run(["cpio", "-t", "--quiet"], input=gzip.decompress(open(initrd, "rb").read()),
+                           check=True, capture_output=True).stdout.decode().split()
+    modules = [n for n in names if n.endswith(".ko")]
+    ata = [m for m in modules if ATA_DRIVERS in m]
+    expect(not ata, f"the stick loads ATA drivers: {ata}")
+    for needed in STICK_DRIVERS:
+        expect(any(m.endswith("/" + needed) for m in modules), f"the stick has no {needed}")
+    builtin = subprocess.run(["cpio", "-i", "--to-stdout", "--quiet", "*/modules.builtin"],
+                             input=gzip.decompress(open(initrd, "rb").read()), check=True,
+                             capture_output=True).stdout.decode()
+    expect(builtin and ATA_DRIVERS not in builtin, "the kernel has ATA drivers built in")
+    label = mtools("mlabel", "-s", "-i", args.image + FAT, "::").strip()
+    expect(label.endswith(" QRXLOG"), f"the stick's label: {label!r}")
+
+
 def test_firmware(firmware, args, work):
     os.makedirs(work)
     stick = os.path.join(work, "stick.img")
@@ -282,11 +306,13 @@ def test_firmware(firmware, args, work):
     put_config(stick, STICK_CONFIG)
     pc = Pc(work, "boot2", firmware, stick, args.log_image, args.font)
     try:
+        # Its Latin part tells the prompt is there; the comparison below checks the Cyrillic letters.
         prompt = pc.wait_for("Time out prompt",
-                             lambda s: s.shows(*TIME_OUT) and s.shows(*CYRILLIC_PROMPT), BOOT_SECONDS)
+                             lambda s: s.shows(*TIME_OUT) and s.shows(*PROMPT_LATIN_PART), BOOT_SECONDS)
+        screen_matches(prompt, [TIME_OUT, CYRILLIC_PROMPT], f"{firmware}: the Time out prompt")
         sim = os.path.join(work, "qrxsim-nocard")
         sim_screen = qrxsim_run(args.qrxsim, sim, STICK_CONFIG, "esc", ["--cards", "0"])
-        screen_matches(prompt, console_screen.whole_screen(sim_screen), f"{firmware}: the Time out prompt")
+        screen_matches(prompt, console_screen.whole_screen(sim_screen), f"{firmware}: the Time out screen")
         pc.key("esc")
         final = pc.wait_for("end-of-run line", lambda s: s.shows(1, 25, "Files on the stick: "),
                             POWER_OFF_SECONDS)
@@ -321,6 +347,12 @@ def main():
     args.font = console_screen.Font(FONT)
     shutil.rmtree(args.work, ignore_errors=True)
     failed = False
+    try:
+        test_stick_drivers(args, os.path.join(args.work, "drivers"))
+        print("PASS the stick's drivers: USB storage and FAT, no ATA driver")
+    except Failure as failure:
+        print(f"FAIL the stick's drivers: {failure}")
+        failed = True
     for firmware in args.firmware or ["seabios", "ovmf"]:
         started = time.monotonic()
         try:
