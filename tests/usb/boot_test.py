@@ -54,7 +54,8 @@ FILES = ["defect.bin", "defect.dft", "defect.txt", "sorted.bin", "sorted.txt"]
 TIME_OUT = (36, 17, "Time out")
 CYRILLIC_PROMPT = (36, 19, "ТЕСТ ABORT   ВЫХОД - <ESC>")
 PROMPT_LATIN_PART = (40, 19, " ABORT   ")
-DONE_LINE = "Files on the stick: defects\\{run}. You may switch the PC off now."
+END_LINE_START = "Files on the stick: "
+DONE_LINE = END_LINE_START + "defects\\{run}. You may switch the PC off now."
 ATA_DRIVERS = "/drivers/ata/"
 STICK_DRIVERS = ["xhci-pci.ko", "ehci-pci.ko", "usb-storage.ko", "sd_mod.ko", "vfat.ko", "nls_cp437.ko"]
 RUN_NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)(\d\d)(\d\d)$")
@@ -157,6 +158,7 @@ class Pc:
         self.monitor(f"sendkey {name}")
 
     def wait_off(self):
+        """Waits for QEMU to end on the guest's power-off."""
         try:
             status = self.process.wait(POWER_OFF_SECONDS)
         except subprocess.TimeoutExpired:
@@ -166,7 +168,6 @@ class Pc:
         self.log.close()
         if status != 0:
             raise Failure(f"{self.name}: QEMU ended with status {status}")
-        return time.monotonic() - self.started
 
     def kill(self):
         if self.process.poll() is None:
@@ -258,80 +259,98 @@ def test_stick_drivers(args, work):
     expect(label.endswith(" QRXLOG"), f"the stick's label: {label!r}")
 
 
-def test_firmware(firmware, args, work):
-    os.makedirs(work)
-    stick = os.path.join(work, "stick.img")
-    shutil.copy(args.image, stick)
+def end_of_run(pc, seconds):
+    """Waits for the stick's line after a run, then a key powers the PC off: the screen of that line."""
+    final = pc.wait_for("end-of-run line", lambda s: s.shows(1, 25, END_LINE_START), seconds)
+    pc.key("ret")
+    pc.wait_off()
+    return final
+
+
+def expect_same_files(dir_a, dir_b, what):
+    for name in FILES:
+        with open(os.path.join(dir_a, name), "rb") as a, open(os.path.join(dir_b, name), "rb") as b:
+            expect(a.read() == b.read(), f"{what}: {name} differs ({dir_a} against {dir_b})")
+
+
+def boot(work, name, firmware, stick, args, steps):
+    """Boots the stick once and runs steps(pc) on the running PC: what it returns, and the boot's time."""
+    pc = Pc(work, name, firmware, stick, args.log_image, args.font)
+    try:
+        result = steps(pc)
+    finally:
+        pc.kill()
+    return result, time.monotonic() - pc.started
+
+
+def drive_run(firmware, args, work, stick, times):
+    """The first boot: a run on the drive to its end. Returns its directory's name and copied files."""
     drive_config = os.path.join(work, "drive.ADR")
     with open(drive_config, "w", newline="") as f:
         f.write(DRIVE_CONFIG)
-    times = {}
-
-    # 1. A run on the drive, to its end.
     put_config(stick, drive_config)
-    pc = Pc(work, "boot1", firmware, stick, args.log_image, args.font)
-    try:
-        final = pc.wait_for("end-of-run line", lambda s: s.shows(1, 25, "Files on the stick: "),
-                            BOOT_SECONDS)
-        pc.key("ret")
-        times["boot 1 (drive run)"] = pc.wait_off()
-    finally:
-        pc.kill()
+    final, times["boot 1 (drive run)"] = boot(work, "boot1", firmware, stick, args,
+                                              lambda pc: end_of_run(pc, BOOT_SECONDS))
     runs = run_directories(stick)
     expect(len(runs) == 1, f"{firmware}: after the first boot defects/ holds {runs}, not one run")
-    first = runs[0]
-    expect(RUN_NAME.match(first), f"{firmware}: run directory {first!r} is not named by date and time")
+    run = runs[0]
+    named = RUN_NAME.match(run)
+    expect(named, f"{firmware}: run directory {run!r} is not named by date and time")
     got = os.path.join(work, "run1")
-    expect(fetch_run(stick, first, got) == FILES,
-           f"{firmware}: defects/{first} holds {sorted(os.listdir(got))}, not the five files")
+    names = fetch_run(stick, run, got)
+    expect(names == FILES, f"{firmware}: defects/{run} holds {names}, not the five files")
     stamp = stamp_of(os.path.join(got, "sorted.txt"))
-    named = tuple(int(x) for x in RUN_NAME.match(first).groups())
-    lag = seconds_of(stamp) - seconds_of(named)
-    expect(0 <= lag <= RUN_SECONDS,
-           f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after its directory {first}")
+    lag = seconds_of(stamp) - seconds_of(tuple(int(x) for x in named.groups()))
+    expect(0 <= lag <= RUN_SECONDS, f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after {run}")
     sim = os.path.join(work, "qrxsim-drive")
     sim_screen = qrxsim_run(args.qrxsim, sim, STICK_CONFIG, "esc", [
         "--image", args.log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
         "--date", "%04d-%02d-%02d" % stamp[:3], "--time", "%02d:%02d:%02d" % stamp[3:]])
-    for name in FILES:
-        expect(open(os.path.join(got, name), "rb").read() ==
-               open(os.path.join(sim, "defects", name), "rb").read(),
-               f"{firmware}: {name} differs from qrxsim's ({got} against {sim}/defects)")
+    expect_same_files(got, os.path.join(sim, "defects"), f"{firmware}: the drive run against qrxsim")
     # On its end the program prints its screen once more, which moves it up one row; the stick's
     # line follows on the last row.
-    screen_matches(final, console_screen.whole_screen(sim_screen[1:] + [DONE_LINE.format(run=first)]),
+    screen_matches(final, console_screen.whole_screen(sim_screen[1:] + [DONE_LINE.format(run=run)]),
                    f"{firmware}: the drive run's final screen")
+    return run, got
 
-    # 2. The stick's own configuration: no card in this PC.
+
+def no_card_run(firmware, args, work, stick, times):
+    """The second boot, on the stick's own configuration, which names no card of this PC."""
     put_config(stick, STICK_CONFIG)
-    pc = Pc(work, "boot2", firmware, stick, args.log_image, args.font)
-    try:
-        # Its Latin part tells the prompt is there; the comparison below checks the Cyrillic letters.
+    sim = os.path.join(work, "qrxsim-nocard")
+    sim_screen = qrxsim_run(args.qrxsim, sim, STICK_CONFIG, "esc", ["--cards", "0"])
+
+    def steps(pc):
+        # Its Latin part tells the prompt is there; the comparisons check the Cyrillic letters.
         prompt = pc.wait_for("Time out prompt",
                              lambda s: s.shows(*TIME_OUT) and s.shows(*PROMPT_LATIN_PART), BOOT_SECONDS)
         screen_matches(prompt, [TIME_OUT, CYRILLIC_PROMPT], f"{firmware}: the Time out prompt")
-        sim = os.path.join(work, "qrxsim-nocard")
-        sim_screen = qrxsim_run(args.qrxsim, sim, STICK_CONFIG, "esc", ["--cards", "0"])
         screen_matches(prompt, console_screen.whole_screen(sim_screen), f"{firmware}: the Time out screen")
         pc.key("esc")
-        final = pc.wait_for("end-of-run line", lambda s: s.shows(1, 25, "Files on the stick: "),
-                            POWER_OFF_SECONDS)
-        pc.key("ret")
-        times["boot 2 (Time out, Escape)"] = pc.wait_off()
-    finally:
-        pc.kill()
+        return end_of_run(pc, POWER_OFF_SECONDS)
+
+    final, times["boot 2 (Time out, Escape)"] = boot(work, "boot2", firmware, stick, args, steps)
     runs = run_directories(stick)
-    expect(len(runs) == 2 and runs[0] == first,
-           f"{firmware}: after the second boot defects/ holds {runs}, not {first} and a new run")
+    expect(len(runs) == 2, f"{firmware}: after the second boot defects/ holds {runs}, not two runs")
     screen_matches(final, console_screen.whole_screen(sim_screen[1:] + [DONE_LINE.format(run=runs[1])]),
                    f"{firmware}: the no-card run's final screen")
-    expect(fetch_run(stick, runs[1], os.path.join(work, "run2")) == sorted(os.listdir(sim + "/defects")),
-           f"{firmware}: the no-card run wrote other files than qrxsim's")
+    names = fetch_run(stick, runs[1], os.path.join(work, "run2"))
+    expect(names == sorted(os.listdir(os.path.join(sim, "defects"))),
+           f"{firmware}: the no-card run wrote {names}, qrxsim's other files")
+    return runs
+
+
+def test_firmware(firmware, args, work):
+    os.makedirs(work)
+    stick = os.path.join(work, "stick.img")
+    shutil.copy(args.image, stick)
+    times = {}
+    first, first_files = drive_run(firmware, args, work, stick, times)
+    runs = no_card_run(firmware, args, work, stick, times)
+    expect(runs[0] == first, f"{firmware}: the second boot lost the first run {first}: {runs}")
     kept = os.path.join(work, "run1-after")
     fetch_run(stick, first, kept)
-    for name in FILES:
-        expect(open(os.path.join(kept, name), "rb").read() == open(os.path.join(got, name), "rb").read(),
-               f"{firmware}: the second boot changed defects/{first}/{name}")
+    expect_same_files(kept, first_files, f"{firmware}: the first run after the second boot")
     return times
 
 
