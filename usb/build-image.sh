@@ -30,14 +30,15 @@ readonly PART_START=2048
 readonly PART_MIB=48
 readonly FONT=/usr/share/consolefonts/CyrSlav-VGA16.psf.gz
 
-# Kernel modules the stick needs: the USB host controllers of any PC (the firmware's USB legacy
+# Kernel modules the stick needs, in the order its init loads them: the USB host controllers of any PC (the firmware's USB legacy
 # support ends when their drivers take over, so the keyboard needs usbhid too), USB storage and
 # disks, FAT with its code pages. No ATA driver is in the image, so none can claim the card's ports.
 readonly MODULES=(xhci-pci ehci-pci ohci-pci uhci-hcd usb-storage uas sd_mod usbhid hid-generic
                   vfat nls_cp437 nls_iso8859-1)
 
-# GRUB modules built into both core images: the partition table, FAT, the config file, Linux.
-readonly GRUB_MODULES=(part_msdos fat normal configfile linux boot echo)
+# GRUB modules built into both core images: the partition table, FAT, the menu code that reads
+# grub.cfg, the Linux loader.
+readonly GRUB_MODULES=(part_msdos fat normal linux boot)
 readonly GRUB_BIOS_MODULES=(biosdisk)
 readonly GRUB_EFI_MODULES=(efi_gop efi_uga)
 # GRUB finds its config on the first partition of the disk it was loaded from.
@@ -57,9 +58,11 @@ trap 'rm -rf "$work"' EXIT
 zcat "$FONT" > "$work/console.psf"
 module_args=()
 for m in "${MODULES[@]}"; do module_args+=(--module "$m"); done
+printf '%s\n' "${MODULES[@]}" > "$work/stick-modules"
 "$top/pc/initramfs.sh" -o "$work/initrd.img" --init "$here/init.sh" \
   --bin "$qrxlog" --bin "$(command -v setfont)" \
-  --add "$work/console.psf:/usr/share/consolefonts/console.psf" "${module_args[@]}"
+  --add "$work/console.psf:/usr/share/consolefonts/console.psf" \
+  --add "$work/stick-modules:/etc/stick-modules" "${module_args[@]}"
 
 # 2. The FAT partition, filled with mtools.
 part=$work/part.img

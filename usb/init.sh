@@ -8,10 +8,8 @@ readonly LABEL=QRXLOG
 readonly STICK=/mnt/stick
 readonly CONSOLE=/dev/tty1
 readonly FONT=/usr/share/consolefonts/console.psf
-# What the stick needs, in load order (their dependencies come along): the USB host controllers,
-# USB storage and disks, FAT and its code pages, and the USB keyboard. No ATA driver is here.
-readonly MODULES="xhci-pci ehci-pci ohci-pci uhci-hcd usb-storage uas sd_mod usbhid hid-generic
-  vfat nls_cp437 nls_iso8859-1"
+# The kernel modules the stick needs, in load order, as usb/build-image.sh chose them.
+readonly MODULES=/etc/stick-modules
 # USB disks show up a second or two after their controller's driver loads; a stick that has not
 # appeared after this long is not there.
 readonly STICK_WAIT_TENTHS=300
@@ -27,16 +25,20 @@ setfont $FONT
 # The program's screen is 80 x 25; a framebuffer console (UEFI) is larger and shrinks to it.
 stty rows 25 cols 80
 
+# Keys pressed before a question was on the screen must not answer it.
+drop_typed_keys() {
+  while read -r -s -n 1 -t 0.2 _; do :; done
+}
+
 # Says LINE on the console, waits for a key and powers the PC off.
 finish() {
-  # Keys pressed while the program ran must not power the PC off unseen.
-  while read -r -s -n 1 -t 1 _; do :; done
+  drop_typed_keys
   printf '%s' "$1"
   read -r -s -n 1 _
   poweroff -f
 }
 
-for module in $MODULES; do
+for module in $(cat $MODULES); do
   modprobe "$module"
 done
 
@@ -65,6 +67,7 @@ done
 mkdir -p "$STICK/defects/$run" && mount --bind "$STICK/defects/$run" $STICK/defects ||
   finish "No directory for the files can be made on the stick $LABEL. Press a key."
 
+drop_typed_keys
 (cd $STICK && TERM=linux LANG=C.UTF-8 setsid -c qrxlog)
 status=$?
 # The console was the program's controlling terminal: its end hung up the files open on it.
