@@ -4,7 +4,8 @@
 #   ./build.sh test    build, then run every test
 # Either one installs the Debian packages it needs first. `./build.sh test asan` runs the tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer instead; `./build.sh hardening` runs the
-# fuzzers for a minute each and the tests under valgrind.
+# fuzzers for a minute each and the tests under valgrind; `./build.sh test-pc` runs qrxlog on a
+# QEMU PC (tests/pc/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +15,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 TEST_PACKAGES=(chromium)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
+# The QEMU PC: the emulator (installed without its recommends), the guest's busybox, the
+# initramfs archiver, the terminal it runs in, and what pc/kernel.sh unpacks the kernel with.
+PC_PACKAGES=(qemu-system-x86 busybox-static cpio tmux xz-utils)
 
 install_missing() {
   local missing=()
@@ -35,7 +39,8 @@ install_missing() {
   # Another apt run (a second build, an unattended upgrade) may hold the lock for a while.
   local wait=(-o DPkg::Lock::Timeout=600)
   "${sudo[@]}" apt-get "${wait[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq \
+    ${NO_RECOMMENDS:+--no-install-recommends} "${missing[@]}"
 }
 
 configure_and_build() {
@@ -78,12 +83,21 @@ hardening() {
   QRX_VALGRIND_BUILD=build/release QRX_VALGRIND_JOBS="$(nproc)" tests/valgrind.sh
 }
 
+# qrxlog on a real kernel: a QEMU PC with QEMU's IDE drive in the card's place.
+test_pc() {
+  install_missing "${PACKAGES[@]}"
+  NO_RECOMMENDS=1 install_missing "${PC_PACKAGES[@]}"
+  configure_and_build release --target qrxlog qrxsim ata_probe make_log_image
+  tests/pc/run.sh build/release
+}
+
 case "${1:-}" in
   demo) demo ;;
   test) run_tests "${2:-release}" ;;
   hardening) hardening ;;
+  test-pc) test_pc ;;
   *)
-    echo "usage: ./build.sh demo | test [asan] | hardening" >&2
+    echo "usage: ./build.sh demo | test [asan] | hardening | test-pc" >&2
     exit 2
     ;;
 esac
