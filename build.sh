@@ -4,8 +4,9 @@
 #   ./build.sh test    build, then run every test
 # Either one installs the Debian packages it needs first. `./build.sh test asan` runs the tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer instead; `./build.sh hardening` runs the
-# fuzzers for a minute each and the tests under valgrind. `./build.sh usb-image` writes the bootable
-# USB stick image build/qrxlog-usb.img; `./build.sh test-usb` boots it in QEMU and checks its runs.
+# fuzzers for a minute each and the tests under valgrind; `./build.sh test-pc` runs qrxlog on a
+# QEMU PC (tests/pc/run.sh). `./build.sh usb-image` writes the bootable USB stick image
+# build/qrxlog-usb.img; `./build.sh test-usb` boots it in QEMU and checks its runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,6 +22,9 @@ USB_PACKAGES=(busybox-static cpio xz-utils grub-pc-bin grub-efi-amd64-bin mtools
               console-setup-linux kbd)
 # Its tests boot it in QEMU with SeaBIOS and with OVMF (UEFI) and read the screen with Python.
 USB_TEST_PACKAGES=(qemu-system-x86 ovmf python3)
+# The QEMU PC: the emulator (installed without its recommends), the guest's busybox, the
+# initramfs archiver, the terminal it runs in, and what pc/kernel.sh unpacks the kernel with.
+PC_PACKAGES=(qemu-system-x86 busybox-static cpio tmux xz-utils)
 
 install_missing() {
   local missing=()
@@ -42,7 +46,8 @@ install_missing() {
   # Another apt run (a second build, an unattended upgrade) may hold the lock for a while.
   local wait=(-o DPkg::Lock::Timeout=600)
   "${sudo[@]}" apt-get "${wait[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq \
+    ${NO_RECOMMENDS:+--no-install-recommends} "${missing[@]}"
 }
 
 configure_and_build() {
@@ -102,14 +107,23 @@ test_usb() {
     --work build/usb-test
 }
 
+# qrxlog on a real kernel: a QEMU PC with QEMU's IDE drive in the card's place.
+test_pc() {
+  install_missing "${PACKAGES[@]}"
+  NO_RECOMMENDS=1 install_missing "${PC_PACKAGES[@]}"
+  configure_and_build release --target qrxlog qrxsim ata_probe make_log_image
+  tests/pc/run.sh build/release
+}
+
 case "${1:-}" in
   demo) demo ;;
   usb-image) usb_image ;;
   test-usb) test_usb ;;
   test) run_tests "${2:-release}" ;;
   hardening) hardening ;;
+  test-pc) test_pc ;;
   *)
-    echo "usage: ./build.sh demo | test [asan] | hardening | usb-image | test-usb" >&2
+    echo "usage: ./build.sh demo | test [asan] | hardening | test-pc | usb-image | test-usb" >&2
     exit 2
     ;;
 esac

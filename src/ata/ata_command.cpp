@@ -2,6 +2,7 @@
 
 #include "ata/ata_regs.h"
 #include "ata/ata_status.h"
+#include "card/card_regs.h"
 #include "card/card_timer.h"
 #include "card/task_file_ports.h"
 #include "platform/services.h"
@@ -18,6 +19,10 @@ void ata_wait_not_busy() {
     card_timer_wait(ata_wait::kTimerUnits);
     ata_dummy_read();
   }
+}
+
+void ata_select_drive() {
+  hw_out8(task_file_ports.device_port, pcb_select_byte::kDrive);
 }
 
 uint16_t ata_command(uint8_t features, uint8_t sector_count, uint8_t lba_low, uint8_t lba_mid,

@@ -18,10 +18,11 @@ class LinuxHost {
  public:
   LinuxHost();
 
-  // Gets all that the run needs, in this order: port access, the PCI bus, the terminal. On a
-  // machine that cannot give one of them, returns its exit status (host_constants.h) with one
-  // line for standard error in `error`, and the screen has not been touched; else 0. A libpci
-  // that cannot open at all ends the process right there, the same way.
+  // Gets all that the run needs, in this order: port access, the PCI bus, the conversion of
+  // code page 866 for the screen, the terminal. On a machine that cannot give one of them,
+  // returns its exit status (host_constants.h) with one line for standard error in `error`, and
+  // the screen has not been touched; else 0. A libpci that cannot open at all ends the process
+  // right there, the same way.
   int start(std::string* error);
 
   // The backend to install once start() has returned 0.
