@@ -22,6 +22,7 @@ USB_PACKAGES=(busybox-static cpio xz-utils grub-pc-bin grub-efi-amd64-bin mtools
               console-setup-linux kbd)
 # Its tests boot it in QEMU with SeaBIOS and with OVMF (UEFI) and read the screen with Python.
 USB_TEST_PACKAGES=(qemu-system-x86 ovmf python3)
+USB_TEST_RECORDS=60
 # The QEMU PC: the emulator (installed without its recommends), the guest's busybox, the
 # initramfs archiver, the terminal it runs in, and what pc/kernel.sh unpacks the kernel with.
 PC_PACKAGES=(qemu-system-x86 busybox-static cpio tmux xz-utils)
@@ -100,11 +101,13 @@ usb_image() {
 
 # The image booted from a USB stick in QEMU, on BIOS and on UEFI.
 test_usb() {
-  install_missing "${USB_TEST_PACKAGES[@]}"
+  NO_RECOMMENDS=1 install_missing "${USB_TEST_PACKAGES[@]}"
   usb_image
-  configure_and_build release --target qrxsim
+  configure_and_build release --target qrxsim make_log_image
+  # The QEMU PC's log drive (tests/pc), with fewer records: the conversion is tested there.
+  build/release/tests/pc/make_log_image build/usb-test-log.img "$USB_TEST_RECORDS"
   python3 tests/usb/boot_test.py --image build/qrxlog-usb.img --qrxsim build/release/src/app/qrxsim \
-    --work build/usb-test
+    --log-image build/usb-test-log.img --work build/usb-test
 }
 
 # qrxlog on a real kernel: a QEMU PC with QEMU's IDE drive in the card's place.

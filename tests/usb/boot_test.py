@@ -42,12 +42,11 @@ OVMF_VARS = "/usr/share/OVMF/OVMF_VARS_4M.fd"
 FAT = "@@1M"
 DRIVE_MODEL = "QRX BENCH DRIVE"
 DRIVE_SERIAL = "QRXUSB0001"
-# With QRX_EN=0000 the program still finds its PCI function, then goes straight to the drive at
-# BAR_0, without the card's board. In the QEMU PC that function is PIIX3's IDE (8086:7010, whose
-# BARs ignore writes). qrxsim runs the same drive behind its simulated card with the stick's own
-# configuration: the files depend on the drive alone.
+# The stick's defaults with QRX_EN=0000: the program goes straight to the drive at BAR_0, without
+# the card. qrxsim runs the same drive behind its simulated card on the stick's own configuration:
+# the files depend on the drive alone.
 DRIVE_CONFIG = (
-    "[VEK_50]\r\nQRX_EN=0000\r\nVENDOR=8086\r\nDEVICE=7010\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
+    "[VEK_50]\r\nQRX_EN=0000\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
     "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n"
 )
 FILES = ["defect.bin", "defect.dft", "defect.txt", "sorted.bin", "sorted.txt"]
