@@ -64,8 +64,10 @@ while [ -e "$STICK/defects/$run" ]; do
   suffix=$((suffix + 1))
   run=${started}_$suffix
 done
-mkdir -p "$STICK/defects/$run" && mount --bind "$STICK/defects/$run" $STICK/defects ||
+if ! mkdir -p "$STICK/defects/$run" || ! mount --bind "$STICK/defects/$run" $STICK/defects; then
+  umount $STICK
   finish "No directory for the files can be made on the stick $LABEL. Press a key."
+fi
 
 drop_typed_keys
 (cd $STICK && TERM=linux LANG=C.UTF-8 setsid -c qrxlog)
