@@ -71,48 +71,63 @@ else
 fi
 expect_status piix 0
 expect_no_files piix
-# The kernel's own writes come at boot; the program's are the ones from its first BAR write on.
+# QEMU's trace of configuration writes to the PIIX function: the kernel's own come at boot, the
+# program's from its first BAR write on: the piix run places the function once (the load's
+# time-out ends the run), the frame run twice (before and after the skipped load).
 awk '/ 00:01.1 / && /@0x12 </ { on = 1 } on && / 00:01.1 / { print $4, $5, $6 }' "$out/trace.log" \
-  > "$out/piix-config-writes.txt"
-expect_same "$expected/piix-config-writes.txt" "$out/piix-config-writes.txt" \
+  > "$out/config-writes.txt"
+expect_same "$expected/config-writes.txt" "$out/config-writes.txt" \
   "the configuration writes to 00:01.1"
 
-# c) The whole conversion on QEMU's drive, held against qrxsim on the same drive.
-expect_status drive 0
-d=$out/files/drive
-sim=$out/qrxsim
-when=$(tr -d '\r' < "$d/sorted.txt" 2>/dev/null |
-  sed -n 's/^File Creation Date: \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\)$/\3 \2 \1/p; s/^File Creation Time: *\([0-9]*\):\([0-9]*\):\([0-9]*\)$/\1 \2 \3/p' |
-  tr '\n' ' ')
-read -r year month day hour minute second <<< "$when"
-if [ -z "${second:-}" ]; then
-  fail "drive: no date and time in sorted.txt"
-else
+# A whole conversion on one of QEMU's drives, held against qrxsim on the same image, model,
+# serial, date and time: the five files byte for byte, and the last screen.
+compare_with_qrxsim() {  # RUN
+  local run=$1 d=$out/files/$1 sim=$out/qrxsim-$1 when year month day hour minute second
+  when=$(tr -d '\r' < "$d/sorted.txt" 2>/dev/null |
+    sed -n 's/^File Creation Date: \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\)$/\3 \2 \1/p; s/^File Creation Time: *\([0-9]*\):\([0-9]*\):\([0-9]*\)$/\1 \2 \3/p' |
+    tr '\n' ' ')
+  read -r year month day hour minute second <<< "$when"
+  if [ -z "${second:-}" ]; then
+    fail "$run: no date and time in sorted.txt"
+    return
+  fi
+  local date time base seen
   date=$(printf '%04d-%02d-%02d' $((10#$year)) $((10#$month)) $((10#$day)))
   time=$(printf '%02d:%02d:%02d' $((10#$hour)) $((10#$minute)) $((10#$second)))
   # The guest's clock is QEMU's RTC, started at PC_RTC_BASE: the run is a few seconds later.
   base=$(date -u -d "${PC_RTC_BASE/T/ }" +%s)
   seen=$(date -u -d "$date $time" +%s)
   [ $((seen - base)) -ge 0 ] && [ $((seen - base)) -le 120 ] ||
-    fail "drive: sorted.txt says $date $time, not within 120 s after $PC_RTC_BASE"
+    fail "$run: sorted.txt says $date $time, not within 120 s after $PC_RTC_BASE"
   rm -rf "$sim" && mkdir -p "$sim/defects"
   (cd "$sim" && "$build/src/app/qrxsim" --image "$out/log.img" --model "$PC_MODEL" \
     --serial "$PC_SERIAL" --date "$date" --time "$time" --headless --screen screen.txt \
-    </dev/null >/dev/null 2>qrxsim.err) || fail "qrxsim on the same drive: status $?"
+    </dev/null >/dev/null 2>qrxsim.err) || fail "$run: qrxsim on the same drive: status $?"
+  local f
   for f in defect.bin defect.txt sorted.txt sorted.bin defect.dft; do
-    cmp -s "$sim/defects/$f" "$d/$f" || fail "drive: $f differs from qrxsim's"
+    cmp -s "$sim/defects/$f" "$d/$f" || fail "$run: $f differs from qrxsim's"
   done
   # After qrxlog ends the pane holds its last screen as drawn (rows 1 to 24: row 25 is where the
   # copy that it prints on leaving begins) and then that copy, 25 lines.
-  e=$out/screen-drive-end.txt
+  local e=$out/screen-$run-end.txt lines
   lines=$(wc -l < "$e")
-  sed -n "$((lines - 49)),$((lines - 26))p" "$e" > "$out/screen-drive-drawn.txt"
-  sed -n "$((lines - 25)),$((lines - 1))p" "$e" > "$out/screen-drive-copy.txt"
+  sed -n "$((lines - 49)),$((lines - 26))p" "$e" > "$out/screen-$run-drawn.txt"
+  sed -n "$((lines - 25)),$((lines - 1))p" "$e" > "$out/screen-$run-copy.txt"
   trim "$sim/screen.txt" | head -24 > "$sim/screen-24.txt"
   trim "$sim/screen.txt" > "$sim/screen-25.txt"
-  expect_same "$sim/screen-24.txt" "$out/screen-drive-drawn.txt" "the drive run's last screen"
-  expect_same "$sim/screen-25.txt" "$out/screen-drive-copy.txt" "the screen printed on leaving"
-fi
+  expect_same "$sim/screen-24.txt" "$out/screen-$run-drawn.txt" "$run: the last screen"
+  expect_same "$sim/screen-25.txt" "$out/screen-$run-copy.txt" "$run: the screen printed on leaving"
+}
+
+# c) The whole conversion on QEMU's drive at the card's default BAR_0, QRX_EN=0000: nothing but
+# the conversion writes the device register, which the firmware left at device 1.
+expect_status drive 0
+compare_with_qrxsim drive
+
+# The bring-up's command frame, rejected (no board answers), leaves device 1 selected: the
+# conversion still runs without a prompt.
+expect_status frame 0
+compare_with_qrxsim frame
 
 # d) A user without port access: one line on standard error, status 4, no file, no screen.
 expect_status noports 4

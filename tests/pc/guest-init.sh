@@ -8,6 +8,8 @@
 #   nocard   the default IDs, absent from QEMU's bus
 #   piix     the PIIX IDE function (8086:7010) in the card's place
 #   drive    QRX_EN=0000: the whole conversion on the isa-ide drive at the default BAR_0
+#   frame    the PIIX function again, with the load skipped and BAR_0 at its channel 1, which holds
+#            the same log: the bring-up's command frame, rejected, leaves device 1 selected
 #   noports  the drive run as a user without port access
 #   nocp866  the drive run with glibc's CP866 converter taken away
 mount -t proc proc /proc
@@ -39,12 +41,12 @@ say "exit probe $?"
 send probe.txt /tmp/probe.txt
 send probe.err /tmp/probe.err
 
-for run in nocard piix drive noports nocp866; do
+for run in nocard piix drive frame noports nocp866; do
   dir=/run/qrx/$run
   mkdir -p "$dir/defects"
   chmod -R 777 "$dir"
   case $run in
-    nocard | piix) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
+    nocard | piix | frame) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
     *) cp /qrx/conf/drive.ADR "$dir/PCI_CONF.ADR" ;;
   esac
   [ "$run" = nocp866 ] && mv "$gconv" "$gconv.hidden"

@@ -25,18 +25,21 @@ t_start=$(ts)
 rm -rf "$out" && mkdir -p "$out/conf" "$out/files"
 "$top/pc/kernel.sh"
 
-# The drives: the same log image on PIIX channel 0 (for the probe) and on the isa-ide channel.
+# The drives: the same log image on PIIX channel 0 (for the probe), on PIIX channel 1 (for the
+# frame run) and on the isa-ide channel.
 "$build/tests/pc/make_log_image" "$out/log.img" "$PC_RECORDS"
 cp "$out/log.img" "$out/probe.img"
+cp "$out/log.img" "$out/frame.img"
 
 # PCI_CONF.ADR of each run: [VEK_50] and eight keys, CR LF line ends.
-adr() {  # NAME QRX_EN VENDOR DEVICE
-  printf '[VEK_50]\r\nQRX_EN=%s\r\nVENDOR=%s\r\nDEVICE=%s\r\nBAR_0=01E8\r\nOFFSET=0206\r\nPCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n' \
-    "$2" "$3" "$4" > "$out/conf/$1.ADR"
+adr() {  # NAME QRX_EN VENDOR DEVICE BAR_0 PCB_ADR
+  printf '[VEK_50]\r\nQRX_EN=%s\r\nVENDOR=%s\r\nDEVICE=%s\r\nBAR_0=%s\r\nOFFSET=0206\r\nPCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=%s\r\n' \
+    "$2" "$3" "$4" "$5" "$6" > "$out/conf/$1.ADR"
 }
-adr nocard 0001 8086 0003
-adr piix 0001 8086 7010
-adr drive 0000 8086 0003
+adr nocard 0001 8086 0003 01E8 0200
+adr piix 0001 8086 7010 01E8 0200
+adr drive 0000 8086 0003 01E8 0200
+adr frame 0001 8086 7010 0170 FFFE  # FFFE: no load frame
 
 "$top/pc/initramfs.sh" -o "$out/initramfs.cpio.gz" --init "$here/guest-init.sh" \
   --bin "$build/src/app/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf"
@@ -49,6 +52,8 @@ qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 -nodefaults -no-u
   -chardev stdio,id=console,signal=off -serial chardev:console -serial "file:$out/ttyS1.log"
   -device "ide-hd,drive=probe,bus=ide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
   -drive "file=$out/probe.img,format=raw,if=none,id=probe"
+  -device "ide-hd,drive=frame,bus=ide.1,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
+  -drive "file=$out/frame.img,format=raw,if=none,id=frame"
   -device isa-ide,id=isaide,iobase=0x1e8,iobase2=0x3ee,irq=11
   -device "ide-hd,drive=log,bus=isaide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
   -drive "file=$out/log.img,format=raw,if=none,id=log"
@@ -120,6 +125,7 @@ wait_log "exit probe" 120 || fail "the probe did not end"
 run_scenario nocard 60 "ТЕСТ ABORT   ВЫХОД - <ESC>" 36 19
 run_scenario piix 60 "ТЕСТ ABORT   ВЫХОД - <ESC>" 36 19
 run_scenario drive "$PC_DRIVE_SECONDS" "" 0 0
+run_scenario frame "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario noports 30 "" 0 0
 run_scenario nocp866 30 "" 0 0
 wait_log poweroff 30 || fail "the guest did not power off"

@@ -1,12 +1,16 @@
 // The simulated drive held against QEMU's: the drive probe's steps run on the simulator with the
-// same drive (image, model, serial) and every result is compared with what QEMU's IDE drive gave
-// (expected/qemu-drive-probe.txt, recorded by ./build.sh test-pc). Where the two differ on
-// purpose, docs/qemu-vs-sim.md says why; the report of this run is left beside the test for that
-// table: build/<preset>/tests/pc/sim-drive-probe.txt.
+// same drive (image, model, serial), and every result is compared with what QEMU's IDE drive
+// gave (expected/qemu-drive-probe.txt, recorded by ./build.sh test-pc). The results where the
+// two differ are listed in expected/sim-vs-qemu.txt, and docs/qemu-vs-sim.md says for each which
+// behaviour the simulator follows and why: a change to the simulated drive that mends a
+// difference, or makes a new one, fails here until the list and the table say so. This run's
+// report and list stay beside the test: build/<preset>/tests/pc/sim-drive-probe.txt and
+// sim-vs-qemu.txt.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -42,19 +46,47 @@ std::string slurp(const std::string& path) {
   return text.str();
 }
 
-// The report without its access traces, whose busy phases depend on timing.
-std::string results_only(const std::string& report) {
+using Results = std::map<std::string, std::string>;
+
+// The report's results, "STEP KEY" to value, without the access traces (whose busy phases are
+// a matter of timing). A step name that comes again is numbered: "recover#2".
+Results results(const std::string& report) {
+  Results out;
+  std::map<std::string, int> seen;
   std::istringstream in(report);
-  std::string out, line;
+  std::string line, step;
   while (std::getline(in, line)) {
-    if (line.rfind("  accesses ", 0) != 0) out += line + "\n";
+    if (line.rfind("step ", 0) == 0) {
+      step = line.substr(5);
+      if (const int n = ++seen[step]; n > 1) step += "#" + std::to_string(n);
+    } else if (line.rfind("  accesses ", 0) != 0) {
+      const size_t space = line.find(' ', 2);
+      out[step + " " + line.substr(2, space - 2)] = line.substr(space + 1);
+    }
   }
   return out;
 }
 
-// Disabled while the simulated drive on main still differs from QEMU's where it should not
-// (docs/qemu-vs-sim.md, "to mend"): enable it with the strict drive.
-TEST(SimDriveAgainstQemu, DISABLED_ProbeStepsGiveWhatQemusDriveGave) {
+// One line per result that is not the same on both: "STEP KEY: qemu VALUE | sim VALUE".
+std::string differences(const Results& qemu, const Results& sim) {
+  const auto value = [](const Results& side, const std::string& key) {
+    const auto it = side.find(key);
+    return it == side.end() ? std::string("(no such step)") : it->second;
+  };
+  std::map<std::string, std::string> lines;
+  for (const Results* side : {&qemu, &sim}) {
+    for (const auto& [key, ignored] : *side) {
+      if (value(qemu, key) != value(sim, key)) {
+        lines[key] = key + ": qemu " + value(qemu, key) + " | sim " + value(sim, key) + "\n";
+      }
+    }
+  }
+  std::string out;
+  for (const auto& [key, line] : lines) out += line;
+  return out;
+}
+
+TEST(SimDriveAgainstQemu, ProbeResultsDifferOnlyWhereListed) {
   sim::VirtualClock clock;
   sim::PortBus bus(clock);
   sim::DriveOptions options;
@@ -69,9 +101,13 @@ TEST(SimDriveAgainstQemu, DISABLED_ProbeStepsGiveWhatQemusDriveGave) {
   std::ofstream("sim-drive-probe.txt") << report;
   const char* source = std::getenv("QRX_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  const std::string qemu = slurp(std::string(source) + "/tests/pc/expected/qemu-drive-probe.txt");
+  const std::string expected = std::string(source) + "/tests/pc/expected/";
+  const std::string qemu = slurp(expected + "qemu-drive-probe.txt");
   ASSERT_FALSE(qemu.empty());
-  EXPECT_EQ(results_only(report), results_only(qemu));
+  const std::string found = differences(results(qemu), results(report));
+  std::ofstream("sim-vs-qemu.txt") << found;
+  EXPECT_EQ(found, slurp(expected + "sim-vs-qemu.txt"))
+      << "this run's list: build/<preset>/tests/pc/sim-vs-qemu.txt";
 }
 
 }  // namespace
