@@ -31,9 +31,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import console_screen  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TOP = os.path.dirname(os.path.dirname(HERE))
-STICK_CONFIG = os.path.join(TOP, "usb", "PCI_CONF.ADR")
 FONT = "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz"
 OVMF_CODE = "/usr/share/OVMF/OVMF_CODE_4M.fd"
 OVMF_VARS = "/usr/share/OVMF/OVMF_VARS_4M.fd"
@@ -282,7 +279,7 @@ def boot(work, name, firmware, stick, args, steps):
     return result, time.monotonic() - pc.started
 
 
-def drive_run(firmware, args, work, stick, times):
+def drive_run(firmware, args, work, stick, shipped, times):
     """The first boot: a run on the drive to its end. Returns its directory's name and copied files."""
     drive_config = os.path.join(work, "drive.ADR")
     with open(drive_config, "w", newline="") as f:
@@ -302,7 +299,7 @@ def drive_run(firmware, args, work, stick, times):
     lag = seconds_of(stamp) - seconds_of(tuple(int(x) for x in named.groups()))
     expect(0 <= lag <= RUN_SECONDS, f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after {run}")
     sim = os.path.join(work, "qrxsim-drive")
-    sim_screen = qrxsim_run(args.qrxsim, sim, STICK_CONFIG, "esc", [
+    sim_screen = qrxsim_run(args.qrxsim, sim, shipped, "esc", [
         "--image", args.log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
         "--date", "%04d-%02d-%02d" % stamp[:3], "--time", "%02d:%02d:%02d" % stamp[3:]])
     expect_same_files(got, os.path.join(sim, "defects"), f"{firmware}: the drive run against qrxsim")
@@ -313,11 +310,11 @@ def drive_run(firmware, args, work, stick, times):
     return run, got
 
 
-def no_card_run(firmware, args, work, stick, times):
+def no_card_run(firmware, args, work, stick, shipped, times):
     """The second boot, on the stick's own configuration, which names no card of this PC."""
-    put_config(stick, STICK_CONFIG)
+    put_config(stick, shipped)
     sim = os.path.join(work, "qrxsim-nocard")
-    sim_screen = qrxsim_run(args.qrxsim, sim, STICK_CONFIG, "esc", ["--cards", "0"])
+    sim_screen = qrxsim_run(args.qrxsim, sim, shipped, "esc", ["--cards", "0"])
 
     def steps(pc):
         # Its Latin part tells the prompt is there; the comparisons check the Cyrillic letters.
@@ -343,9 +340,11 @@ def test_firmware(firmware, args, work):
     os.makedirs(work)
     stick = os.path.join(work, "stick.img")
     shutil.copy(args.image, stick)
+    shipped = os.path.join(work, "shipped.ADR")
+    mtools("mcopy", "-i", stick + FAT, "::PCI_CONF.ADR", shipped)
     times = {}
-    first, first_files = drive_run(firmware, args, work, stick, times)
-    runs = no_card_run(firmware, args, work, stick, times)
+    first, first_files = drive_run(firmware, args, work, stick, shipped, times)
+    runs = no_card_run(firmware, args, work, stick, shipped, times)
     expect(runs[0] == first, f"{firmware}: the second boot lost the first run {first}: {runs}")
     kept = os.path.join(work, "run1-after")
     fetch_run(stick, first, kept)
