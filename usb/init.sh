@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck shell=busybox
 # /init of the qrxlog stick: finds the stick it booted from by its label, runs qrxlog once on the
 # first virtual console in the stick's top directory, each run's five files in a new directory
 # defects/<date>_<time>, then unmounts the stick and powers off on a key. No prompt, no network.
@@ -77,8 +78,9 @@ exec <$CONSOLE >$CONSOLE 2>&1
 
 where="Files on the stick: defects\\$run."
 sync
-umount $STICK/defects && umount $STICK ||
+if ! umount $STICK/defects || ! umount $STICK; then
   finish "The stick $LABEL could not be unmounted: its files may be incomplete. Switch off."
+fi
 if [ $status -eq 0 ]; then
   finish "$where You may switch the PC off now."
 else
