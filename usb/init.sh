@@ -55,7 +55,12 @@ done
 mkdir -p $STICK
 # A FAT file system, as any computer writes it; file names as ASCII, looked up in any case.
 mount -t vfat -o rw,flush,codepage=437,iocharset=iso8859-1 "$device" $STICK ||
-  finish "The stick $LABEL cannot be written (write-protected?): nothing was run. Press a key."
+  finish "The stick $LABEL cannot be mounted: nothing was run. Press a key."
+# mount falls back to read-only on a write-protected stick.
+if grep -q "^$device $STICK vfat ro," /proc/mounts; then
+  umount $STICK
+  finish "The stick $LABEL is write-protected: nothing was run. Press a key."
+fi
 
 # qrxlog writes into ./defects: the run's own new directory stands there while it runs.
 started=$(date +%Y-%m-%d_%H%M%S)

@@ -10,6 +10,7 @@ task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Pe
      serial, date and time.
   2. The stick's own PCI_CONF.ADR, the defaults, which name no card of this PC. The second boot
      shows the Time out prompt; Escape ends the run, and the first run's files are still there.
+  3. On SeaBIOS, a boot with the stick write-protected says so, runs nothing and changes nothing.
 The screen is read from QEMU's screen dump by the console font's glyphs; keys go in through the
 monitor's sendkey, as key presses on the PC's keyboard.
 
@@ -52,6 +53,9 @@ CYRILLIC_PROMPT = (36, 19, "ТЕСТ ABORT   ВЫХОД - <ESC>")
 PROMPT_LATIN_PART = (40, 19, " ABORT   ")
 END_LINE_START = "Files on the stick: "
 DONE_LINE = END_LINE_START + "defects\\{run}. You may switch the PC off now."
+WRITE_PROTECTED_LINE = "The stick QRXLOG is write-protected: nothing was run. Press a key."
+# The stick's side of the boot is the same on both firmwares: one of them is enough.
+WRITE_PROTECTION_FIRMWARE = "seabios"
 ATA_DRIVERS = "/drivers/ata/"
 STICK_DRIVERS = ["xhci-pci.ko", "ehci-pci.ko", "usb-storage.ko", "sd_mod.ko", "vfat.ko", "nls_cp437.ko"]
 RUN_NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)(\d\d)(\d\d)$")
@@ -71,7 +75,7 @@ class Failure(Exception):
 class Pc:
     """One QEMU PC booting the stick, driven through QMP."""
 
-    def __init__(self, work, name, firmware, stick, log_image, font):
+    def __init__(self, work, name, firmware, stick, log_image, font, write_protected=False):
         self.work, self.name, self.font = work, name, font
         qmp_path = os.path.join(work, f"{name}.qmp")
         if os.path.exists(qmp_path):
@@ -81,7 +85,7 @@ class Pc:
             "-nodefaults", "-no-user-config", "-display", "none", "-vga", "std",
             "-qmp", f"unix:{qmp_path},server=on,wait=off",
             "-device", "qemu-xhci,id=xhci",
-            "-drive", f"file={stick},format=raw,if=none,id=stick",
+            "-drive", f"file={stick},format=raw,if=none,id=stick,readonly={'on' if write_protected else 'off'}",
             "-device", "usb-storage,bus=xhci.0,drive=stick,bootindex=1",
             "-device", "isa-ide,id=isaide,iobase=0x1e8,iobase2=0x3ee,irq=11",
             "-drive", f"file={log_image},format=raw,if=none,id=log,snapshot=on",
@@ -269,9 +273,9 @@ def expect_same_files(dir_a, dir_b, what):
             expect(a.read() == b.read(), f"{what}: {name} differs ({dir_a} against {dir_b})")
 
 
-def boot(work, name, firmware, stick, args, steps):
+def boot(work, name, firmware, stick, args, steps, write_protected=False):
     """Boots the stick once and runs steps(pc) on the running PC: what it returns, and the boot's time."""
-    pc = Pc(work, name, firmware, stick, args.log_image, args.font)
+    pc = Pc(work, name, firmware, stick, args.log_image, args.font, write_protected)
     try:
         result = steps(pc)
     finally:
@@ -336,6 +340,23 @@ def no_card_run(firmware, args, work, stick, shipped, times):
     return runs
 
 
+def write_protected_run(firmware, args, work, stick, times):
+    """A third boot from the stick with its write protection on: it says so and runs nothing."""
+    before = mtools("mdir", "-b", "-/", "-i", stick + FAT, "::")
+
+    def steps(pc):
+        said = pc.wait_for("write-protection line", lambda s: any(
+            s.shows(1, row, WRITE_PROTECTED_LINE) for row in range(1, 26)), BOOT_SECONDS)
+        pc.key("ret")
+        pc.wait_off()
+        return said
+
+    _, times["boot 3 (write-protected)"] = boot(work, "boot3", firmware, stick, args, steps,
+                                                write_protected=True)
+    expect(mtools("mdir", "-b", "-/", "-i", stick + FAT, "::") == before,
+           f"{firmware}: the write-protected boot changed the stick")
+
+
 def test_firmware(firmware, args, work):
     os.makedirs(work)
     stick = os.path.join(work, "stick.img")
@@ -349,6 +370,8 @@ def test_firmware(firmware, args, work):
     kept = os.path.join(work, "run1-after")
     fetch_run(stick, first, kept)
     expect_same_files(kept, first_files, f"{firmware}: the first run after the second boot")
+    if firmware == WRITE_PROTECTION_FIRMWARE:
+        write_protected_run(firmware, args, work, stick, times)
     return times
 
 
