@@ -61,9 +61,9 @@ if [ ! -f "$pristine" ]; then
 fi
 
 root=$(mktemp -d "$top/$cache_dir/root.XXXXXX")
-chmod 755 "$root"  # the chroot's /, which apt's unprivileged downloader must enter
 trap 'rm -rf --one-file-system "$root"' EXIT
 tar -C "$root" -xf "$pristine"
+chmod 755 "$root"  # the chroot's /, made by mktemp as 0700: apt's unprivileged downloader enters it
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/$deb"
 

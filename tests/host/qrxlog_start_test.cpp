@@ -92,11 +92,13 @@ TEST_F(QrxlogStart, WithoutPortAccessItSaysWhatIsNeededAndExitsBeforeTheScreen) 
   EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
 }
 
-// The files that a run which touches nothing may open: the dynamic loader's cache and the shared
-// libraries it maps. A port, the PCI bus (sysfs, procfs, pci.ids), the terminal (a tty, terminfo),
-// PCI_CONF.ADR or defects would show up here as an open of anything else.
+// The files that a run which touches nothing may open: the dynamic loader's cache, the shared
+// libraries it maps, and the process's own entries in /proc, which a sanitizer's runtime reads.
+// A port, the PCI bus (sysfs, procfs, pci.ids), the terminal (a tty, terminfo), PCI_CONF.ADR or
+// defects would show up here as an open of anything else.
 bool is_loader_file(const std::string& path) {
-  return path == "/etc/ld.so.cache" || path.ends_with(".so") || path.find(".so.") != path.npos;
+  return path == "/etc/ld.so.cache" || path.ends_with(".so") || path.find(".so.") != path.npos ||
+         path.starts_with("/proc/self/");
 }
 
 // Every path that an open, openat or openat2 in an strace log names, and every ioperm or iopl.
@@ -127,9 +129,10 @@ TEST(QrxlogHelpText, SaysHowToUseItWithinAnEightyColumnTerminal) {
   EXPECT_EQ(qrxlog_version(), "qrxlog " QRX_PROJECT_VERSION "\n");
 }
 
-// Run as a user without port access, in a session without a controlling terminal, under strace:
-// a port, PCI or terminal access that failed would change the exit status or the output, and one
-// that was only tried shows in the trace.
+// Run as a user without port access, in a session without a controlling terminal: a port, PCI
+// or terminal access that failed would change the exit status or the output. Run once more under
+// strace, where an access that was only tried shows in the trace (with the sanitizers' leak check
+// off there, since it cannot work under ptrace).
 TEST_F(QrxlogStart, HelpAndVersionPrintAndLeaveWithoutTouchingTheMachine) {
   std::string why_not;
   const std::string prefix = as_user_without_port_access(&why_not);
@@ -137,6 +140,9 @@ TEST_F(QrxlogStart, HelpAndVersionPrintAndLeaveWithoutTouchingTheMachine) {
   if (system("command -v strace >/dev/null && command -v setsid >/dev/null") != 0) {
     GTEST_SKIP() << "strace or setsid is not installed";
   }
+  const std::string traced =
+      "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o trace.txt "
+      "-e trace=open,openat,openat2,ioperm,iopl ";
   const struct {
     const char* args;
     std::string out;
@@ -147,19 +153,19 @@ TEST_F(QrxlogStart, HelpAndVersionPrintAndLeaveWithoutTouchingTheMachine) {
       {"--version --ignored", qrxlog_version()},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    const std::string command =
-        "cd '" + dir_.string() + "' && timeout " + std::to_string(kRunLimitSeconds) +
-        " setsid --wait " + prefix +
-        "strace -f -qq -o trace.txt -e trace=open,openat,openat2,ioperm,iopl " + QRXLOG_BINARY +
-        " " + c.args + " </dev/null >out.txt 2>err.txt";
-    const int wait_status = system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(wait_status)) << command;
-    EXPECT_EQ(WEXITSTATUS(wait_status), 0) << command;
-    EXPECT_EQ(slurp(dir_ / "out.txt"), c.out);
-    EXPECT_EQ(slurp(dir_ / "err.txt"), "");
-    EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
-
+    for (const std::string& watch : {std::string(), traced}) {
+      SCOPED_TRACE(std::string(c.args) + (watch.empty() ? "" : ", under strace"));
+      const std::string command = "cd '" + dir_.string() + "' && timeout " +
+                                  std::to_string(kRunLimitSeconds) + " setsid --wait " + prefix +
+                                  watch + QRXLOG_BINARY + " " + c.args +
+                                  " </dev/null >out.txt 2>err.txt";
+      const int wait_status = system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(wait_status)) << command;
+      EXPECT_EQ(WEXITSTATUS(wait_status), 0) << command;
+      EXPECT_EQ(slurp(dir_ / "out.txt"), c.out);
+      EXPECT_EQ(slurp(dir_ / "err.txt"), "");
+      EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+    }
     const std::string trace = slurp(dir_ / "trace.txt");
     ASSERT_NE(trace, "") << "strace wrote no trace";
     const Touches touched = touches_in(trace);
