@@ -16,9 +16,10 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 TEST_PACKAGES=(chromium strace)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
-# The package: Debian's own tools build and check it (debian/ declares Rules-Requires-Root: no, so
-# no fakeroot), and debootstrap makes the chroot it is installed in.
-PACKAGE_PACKAGES=(debhelper dpkg-dev lintian debootstrap)
+# The package: Debian's own tools build and check it (dpkg-buildpackage asks for build-essential;
+# debian/ declares Rules-Requires-Root: no, so no fakeroot), and debootstrap makes the chroot it
+# is installed in.
+PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian debootstrap)
 
 install_missing() {
   local missing=()
