@@ -2,7 +2,9 @@
 // counts and the handles of the two files the read-out appends to.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "convert/convert_constants.h"
 
@@ -36,17 +38,17 @@ struct ConvertRun {
 
 extern ConvertRun convert_run;
 
-// The key of an entry as a number, so that key order is plain unsigned order.
+// The key of an entry as a number, so that key order is plain unsigned order. One 32-bit load or
+// store with a byte swap: the sort does this at every compare.
 inline uint32_t defect_key(const DefectEntry& entry) {
-  return uint32_t{entry.bytes[0]} << 24 | uint32_t{entry.bytes[1]} << 16 |
-         uint32_t{entry.bytes[2]} << 8 | uint32_t{entry.bytes[3]};
+  uint32_t stored;
+  std::memcpy(&stored, entry.bytes, sizeof stored);
+  return std::endian::native == std::endian::big ? stored : __builtin_bswap32(stored);
 }
 
 inline void defect_set_key(DefectEntry& entry, uint32_t key) {
-  entry.bytes[0] = static_cast<uint8_t>(key >> 24);
-  entry.bytes[1] = static_cast<uint8_t>(key >> 16);
-  entry.bytes[2] = static_cast<uint8_t>(key >> 8);
-  entry.bytes[3] = static_cast<uint8_t>(key);
+  const uint32_t stored = std::endian::native == std::endian::big ? key : __builtin_bswap32(key);
+  std::memcpy(entry.bytes, &stored, sizeof stored);
 }
 
 // Clears the table, the texts and the counts, and marks both handles as not open.
