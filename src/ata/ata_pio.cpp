@@ -7,8 +7,6 @@
 #include "card/task_file.h"
 #include "platform/services.h"
 
-uint8_t sector_buffer[kSectorBufferBytes];
-
 namespace {
 
 constexpr uint8_t kMaxSectors = kSectorBufferBytes / kSectorBytes;

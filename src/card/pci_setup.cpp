@@ -6,7 +6,6 @@
 #include "card/task_file.h"
 #include "platform/services.h"
 
-TaskFilePorts task_file_ports;
 
 namespace {
 
