@@ -6,14 +6,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# One version for the program and the package: CMake's project version, which --version and the
-# manual pages show, must be the version of the newest changelog entry.
+# One version for the program and the package: CMake's project version, which --version shows,
+# must be the version of the newest changelog entry and the one the manual pages name.
 cmake_version=$(sed -n 's/^project(qrxlog VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 if [ "$cmake_version" != "$version" ]; then
   echo "error: CMakeLists.txt says version $cmake_version, debian/changelog $version" >&2
   exit 1
 fi
+for page in docs/*.1; do
+  if ! head -n 1 "$page" | grep -qF "\"qrxlog $version\""; then
+    echo "error: $page does not name qrxlog $version in its .TH line" >&2
+    exit 1
+  fi
+done
 deb=qrxlog_${version}_amd64.deb
 
 stage=build/package
