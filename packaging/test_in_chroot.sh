@@ -94,7 +94,9 @@ check "qrxreport --help" 'qrxreport --help | grep -q "^usage: qrxreport "'
 check "qrxlog --help" 'qrxlog --help | grep -q "^usage: qrxlog "'
 check "qrxlog --version" "test \"\$(qrxlog --version)\" = \"qrxlog $version\""
 for page in qrxlog qrxsim qrxreport; do
-  check "man $page" "MANWIDTH=80 man $page | grep -q \"^NAME\" && man -w $page | grep -q /usr/share/man/man1/$page.1.gz"
+  # The page's own NAME line, formatted by man from the installed file.
+  check "man $page" "man -w $page | grep -qx /usr/share/man/man1/$page.1.gz &&
+                     MANWIDTH=80 man $page | grep -Eq '^ *$page +- [a-z]'"
 done
 check "a qrxsim run that qrxreport finds sound" \
   'mkdir -p /tmp/run/defects && cd /tmp/run &&
@@ -104,8 +106,7 @@ check "/etc/qrxlog holds the example and no active PCI_CONF.ADR" \
    if ls /etc/qrxlog | grep -ixF pci_conf.adr; then exit 1; fi &&
    dpkg-query -W -f="\${Conffiles}\n" qrxlog | grep -q "^ /etc/qrxlog/PCI_CONF.ADR.example "'
 
-# The operator's own file, made as the README says, and an edit to the example: both are the
-# operator's, and neither remove nor purge may touch the first.
+# The operator's own file, made as the README says: neither remove nor purge may touch it.
 in_root 'cp /etc/qrxlog/PCI_CONF.ADR.example /etc/qrxlog/PCI_CONF.ADR'
 check "apt-get remove" 'apt-get remove -y -q qrxlog'
 check "after remove: programs and pages gone, the example kept as a conffile" \
