@@ -45,6 +45,9 @@ class Machine {
   static constexpr int kMaxCards = 4;
 
   explicit Machine(const MachineOptions& options);
+  // The devices point at the machine's clock and bus: it stays where it was made.
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   // Installs this machine as the backend (a fresh program state) and runs `program` on it until
   // it returns or ends.
