@@ -102,15 +102,13 @@ platform::Backend LinuxHost::files_backend() {
 }
 
 platform::Backend LinuxHost::backend() {
-  platform::Backend b;
+  platform::Backend b = files_backend();
   b.ports = &ports_;
   b.pci = &pci_;
   b.clock = &clock_;
   b.keyboard = &terminal_;
   b.display = &terminal_;
-  b.files = &files_;
   b.process = &process_;
-  b.c_drive_dir = files_backend().c_drive_dir;
   return b;
 }
 

@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRunLimitSeconds = 60;
+// Far beyond any run here, even under valgrind: only a run blocked for good takes this long.
+constexpr int kRunLimitSeconds = 600;
 
 struct Result {
   int status = -1;

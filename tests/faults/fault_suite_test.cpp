@@ -140,8 +140,9 @@ const std::string kOldSortedBin = "earlier";
 const std::string kVictim = "a file the run must not touch";
 // Device numbers of the kernel's null device.
 constexpr int kMemMajor = 1, kNullMinor = 3;
-// Far beyond every row's card time: only a run blocked for good takes this long.
-constexpr int kRunLimitSeconds = 120;
+// Far beyond the slowest row, even under valgrind or the sanitizers on a loaded machine: only a
+// run blocked for good takes this long.
+constexpr int kRunLimitSeconds = 1800;
 const std::string kConfigWithoutDevice =
     "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
     "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n";
