@@ -1,6 +1,7 @@
 #include "platform/curses_terminal.h"
 
 #include <curses.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -48,6 +49,15 @@ int scan_code_of(int key) {
   }
 }
 
+// Whether terminfo knows the type. Asked apart from newterm, which keeps memory that nothing can
+// free when it fails; setupterm writes nothing to the terminal.
+bool known_terminal_type(const char* type) {
+  int error = 0;
+  if (setupterm(type, STDOUT_FILENO, &error) != OK) return false;
+  del_curterm(cur_term);
+  return true;
+}
+
 }  // namespace
 
 CursesTerminal::~CursesTerminal() {
@@ -67,17 +77,18 @@ bool CursesTerminal::start(std::string* error) {
     return false;
   }
   std::setlocale(LC_ALL, "");
-  screen_ = newterm(type, stdout, stdin);
+  screen_ = known_terminal_type(type) ? newterm(type, stdout, stdin) : nullptr;
   if (screen_ == nullptr) {
     *error = std::string("the terminal type '") + type + "' (TERM) is unknown";
     return false;
   }
   if (LINES < Screen::kRows || COLS < Screen::kColumns) {
-    const int lines = LINES;
-    const int cols = COLS;
+    // Not `lines`: term.h makes that name a macro.
+    const int terminal_rows = LINES;
+    const int terminal_columns = COLS;
     release();
-    *error = "the terminal is " + std::to_string(cols) + "x" + std::to_string(lines) +
-             "; it must be at least 80x25";
+    *error = "the terminal is " + std::to_string(terminal_columns) + "x" +
+             std::to_string(terminal_rows) + "; it must be at least 80x25";
     return false;
   }
   cbreak();

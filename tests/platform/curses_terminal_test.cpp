@@ -39,14 +39,17 @@ ChildRun start_with_term(const std::optional<std::string>& term) {
     } else {
       unsetenv("TERM");
     }
-    platform::CursesTerminal terminal;
-    std::string error;
-    if (!terminal.start(&error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      std::fflush(stderr);
-      _exit(kRefused);
+    int status = kStarted;
+    {
+      platform::CursesTerminal terminal;  // gives the terminal back when it goes
+      std::string error;
+      if (!terminal.start(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fflush(stderr);
+        status = kRefused;
+      }
     }
-    _exit(kStarted);  // leaves the terminal as it is: only the refusals are examined here
+    _exit(status);
   }
   ChildRun run;
   if (pid < 0) return run;
