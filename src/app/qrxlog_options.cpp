@@ -32,7 +32,8 @@ std::string qrxlog_help() {
          "  --help      show this text and exit\n"
          "  --version   show the version and exit\n"
          "Exit status: 0 done, 1 an output file could not be written, 4 no access to the\n"
-         "I/O ports, 5 no access to the PCI configuration space, 6 no usable terminal.\n"
+         "I/O ports, 5 no access to the PCI configuration space, 6 no usable terminal,\n"
+         "7 the ports of BAR_0 belong to a kernel driver (see /proc/ioports).\n"
          "See man qrxlog.\n";
 }
 

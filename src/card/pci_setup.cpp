@@ -63,9 +63,13 @@ void show_error(uint8_t code) {
 
 }  // namespace
 
-void card_configure() {
+uint16_t card_load_base_port() {
   cfg_load();
-  task_file_ports.base_port = card_config.bar0_value & kBasePortMask;
+  return card_config.bar0_value & kBasePortMask;
+}
+
+void card_configure() {
+  task_file_ports.base_port = card_load_base_port();
   if (card_config.card_enable != kSwitchOn) return;
 
   BarRow snapshot[kMaxInstances] = {};

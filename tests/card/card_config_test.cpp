@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -142,14 +145,24 @@ const SourceCase kSourceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CfgLoad, testing::ValuesIn(kSourceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CfgLoadFailure, UnreadableFileGivesTheDefaults) {
-  CardBench bench;
-  std::filesystem::create_directory(bench.dir.path() / "PCI_CONF.ADR");  // opens, cannot be read
-  bench.write_root_config(kFull);
-  card_config = kFromFile;
-  cfg_load();
-  EXPECT_EQ(describe(card_config), describe(kDefaults));
-  EXPECT_EQ(screen_text(5, 1, 12), "F Auto ADRES");
+// A directory or a FIFO by the name is no file: it is not opened (a FIFO would block the open),
+// and the file on drive C: is read instead.
+TEST(CfgLoadFailure, AnythingButARegularFileCountsAsNoFile) {
+  const std::pair<const char*, std::function<void(const std::filesystem::path&)>> kPlanted[] = {
+      {"directory", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }},
+      {"FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const auto& [name, plant] : kPlanted) {
+    for (const bool on_drive_c : {false, true}) {
+      CardBench bench;
+      plant(bench.dir.path() / "PCI_CONF.ADR");
+      if (on_drive_c) bench.write_root_config(kFull);
+      card_config = kFromFile;
+      cfg_load();
+      EXPECT_EQ(describe(card_config), describe(on_drive_c ? kFromFile : kDefaults)) << name;
+      EXPECT_EQ(screen_text(5, 1, 12), on_drive_c ? "C: Load     " : "F Auto ADRES") << name;
+    }
+  }
 }
 
 TEST(CfgLoadFailure, FileNameMatchesWhateverItsCase) {

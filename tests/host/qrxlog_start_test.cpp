@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNoPortAccessStatus = 4;
+constexpr int kPortsOwnedByADriverStatus = 7;
 constexpr int kRunLimitSeconds = 20;
 
 std::string slurp(const fs::path& path) {
@@ -90,6 +91,49 @@ TEST_F(QrxlogStart, WithoutPortAccessItSaysWhatIsNeededAndExitsBeforeTheScreen) 
   EXPECT_TRUE(std::regex_match(err, kOneLine)) << "standard error: " << err;
   EXPECT_EQ(slurp(dir_ / "out.txt"), "") << "the screen was touched";
   EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+}
+
+// Root on this machine, with the ports' owners listed as root sees them. Standard input and output
+// are no terminal, so the run can never reach the program and its port accesses: a refusal that
+// failed would end with status 6 (no terminal) instead.
+TEST_F(QrxlogStart, AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen) {
+  if (geteuid() != 0 || ioperm(0x80, 8, 1) != 0) GTEST_SKIP() << "needs root with port access";
+  ioperm(0x80, 8, 0);
+  struct Case {
+    const char* config;   // the configuration's entries after [VEK_50]
+    const char* ioports;  // the line of /proc/ioports that owns them
+    const char* refusal;  // standard error
+  };
+  const Case cases[] = {
+      {"QRX_EN=0001\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=0CF8\r\nOFFSET=0206\r\n"
+       "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n",
+       "0cf8-0cff : PCI conf1",
+       "qrxlog: ports 0x0CF8-0x0CFF belong to PCI conf1 (0x0CF8-0x0CFF in /proc/ioports); BAR_0 in "
+       "PCI_CONF.ADR must name the QRX card's own ports\n"},
+      // No card to look for: the program would still send its commands to those ports.
+      {"QRX_EN=0000\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=03F8\r\nOFFSET=0206\r\n"
+       "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n",
+       "  03f8-03ff : serial",
+       "qrxlog: ports 0x03F8-0x03FF belong to serial (0x03F8-0x03FF in /proc/ioports); BAR_0 in "
+       "PCI_CONF.ADR must name the QRX card's own ports\n"},
+  };
+  const std::string ioports = slurp("/proc/ioports");
+  int run = 0;
+  for (const Case& c : cases) {
+    if (ioports.find(std::string(c.ioports) + "\n") == std::string::npos) continue;
+    ++run;
+    std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << "[VEK_50]\r\n" << c.config;
+    const std::string command = "cd '" + dir_.string() + "' && timeout " +
+                                std::to_string(kRunLimitSeconds) + " " + QRXLOG_BINARY +
+                                " </dev/null >out.txt 2>err.txt";
+    const int wait_status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(wait_status)) << command;
+    EXPECT_EQ(WEXITSTATUS(wait_status), kPortsOwnedByADriverStatus) << c.ioports;
+    EXPECT_EQ(slurp(dir_ / "err.txt"), c.refusal);
+    EXPECT_EQ(slurp(dir_ / "out.txt"), "") << "the screen was touched";
+    EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+  }
+  if (run == 0) GTEST_SKIP() << "/proc/ioports here shows neither PCI conf1 nor serial";
 }
 
 // The files that a run which touches nothing may open: the dynamic loader's cache, the shared
