@@ -37,9 +37,9 @@ trim() { sed 's/ *$//' "$1"; }
 
 # The drive layer on QEMU's drive, step by step, as recorded.
 expect_status probe 0
-# Without the access traces: how many polls a busy phase takes, and whether a poll falls into it
-# at all, is a matter of timing.
-results_only() { grep -v '^  accesses ' "$1"; }
+# Without the access traces and the busy phases seen: how many polls a busy phase takes, and
+# whether a poll falls into it at all, is a matter of timing.
+results_only() { grep -v '^  accesses \|^  busy-seen ' "$1"; }
 results_only "$expected/qemu-drive-probe.txt" > "$out/probe-expected-results.txt"
 results_only "$out/files/probe/probe.txt" > "$out/probe-results.txt"
 expect_same "$out/probe-expected-results.txt" "$out/probe-results.txt" "the drive probe's results"

@@ -230,16 +230,17 @@ class Probe {
     hw_out8(base_ + ata_reg::kDevice, device);
     hw_out8(base_ + ata_reg::kStatusCommand, command);
     ports_.take();
-    std::string seen;
-    int last = -1;
+    std::string busy;
+    uint8_t s = 0;
     for (int poll = 0; poll < kRawPolls; ++poll) {
-      const uint8_t s = hw_in8(base_ + ata_reg::kStatusCommand);
-      if (s != last) seen += (seen.empty() ? "" : " ") + hex2(s);
-      last = s;
-      if ((s & ata_status::kBsy) == 0 && poll > 0) break;
+      s = hw_in8(base_ + ata_reg::kStatusCommand);
+      if ((s & ata_status::kBsy) == 0) break;
+      if (busy.find(hex2(s)) == std::string::npos) busy += (busy.empty() ? "" : " ") + hex2(s);
     }
     ports_.take();
-    field("status", seen);
+    field("status", hex2(s));
+    // Whether the first poll still finds the command busy is a matter of timing.
+    field("busy-seen", busy.empty() ? "none" : busy);
   }
   // Takes whatever data the drive offers (up to `sectors` sectors), waiting out the busy phase
   // between sectors, and says how many words came.
