@@ -9,6 +9,10 @@
 
 namespace tf = task_file;
 
+void ata_select_drive() {
+  hw_out8(card_port(tf::kDevice), tf::kSelectDrive);
+}
+
 uint16_t ata_command(uint8_t features, uint8_t sector_count, uint8_t lba_low, uint8_t lba_mid,
                      uint8_t lba_high, uint8_t device, uint8_t command) {
   ata_wait_not_busy();

@@ -44,6 +44,9 @@ class Screen {
 
 // The screen as 25 lines of 80 characters in UTF-8, each ended by '\n'.
 std::string screen_to_utf8(const Screen& screen);
+// Whether code page 866 can be shown at all: without the C library's converter for it (glibc's
+// gconv module IBM866) every byte from 0x80 up, the Cyrillic letters among them, shows as '?'.
+bool cp866_converts();
 // One code-page-866 byte as UTF-8.
 std::string cp866_to_utf8(uint8_t byte);
 

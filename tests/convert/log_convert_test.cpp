@@ -12,6 +12,7 @@
 
 #include "app/program.h"
 #include "card/bring_up.h"
+#include "card/task_file.h"
 #include "convert/convert_state.h"
 #include "convert_fixture.h"
 #include "platform/backend.h"
@@ -101,6 +102,55 @@ TEST_F(LogConvertTest, AsksTheDriveForIdentityHeaderAndEveryRecordInTurn) {
         << "record " << i;
   }
   EXPECT_EQ(row(8), padded("    299 Defects Loaded..."));
+}
+
+// Whoever holds the task file when the conversion starts: the drive's readiness check comes
+// before any command writes the device register, so the conversion hands the task file to
+// device 0 with its first access. Left to the board (a command frame the board rejected leaves
+// it selected), every command would stop at a prompt; device 1 is what a PC's firmware leaves
+// selected. The machine has no keys: a prompt would end the run.
+TEST_F(LogConvertTest, HandsTheTaskFileToDevice0BeforeTheResets) {
+  constexpr uint8_t kRejected = 0x00;  // reply class 0, not the class that lets a frame go on
+  constexpr uint8_t kFirmwareDevice1 = 0xB0;
+  constexpr uint8_t kDevice0 = 0x00;
+  constexpr uint8_t kRecalibrate = 0x10;
+  struct Case {
+    const char* left_by;
+    uint8_t command_reply;
+    std::optional<uint8_t> device_register;  // written after the bring-up
+  };
+  for (const Case& c : {Case{"the rejected bring-up frame", kRejected, std::nullopt},
+                        Case{"the firmware", 0xC0, kFirmwareDevice1}}) {
+    SCOPED_TRACE(c.left_by);
+    make_defects_dir();
+    options_.board.command_reply = c.command_reply;
+    options_.trace_ports = true;
+    sim::LogImageBuilder log;
+    log.add(7).add(9);
+    start(log);
+    uint16_t status = 0xFFFF;
+    const sim::RunResult result = machine_->run([&] {
+      card_bring_up();
+      if (c.device_register) hw_out8(task_file_ports.device_port, *c.device_register);
+      machine_->bus.clear_trace();
+      status = log_convert();
+    });
+    if (result.ended) {
+      ADD_FAILURE() << "the run stopped: " << result.reason;
+      continue;
+    }
+    EXPECT_EQ(status, 0);
+
+    const sim::PortAccess first = machine_->bus.trace().at(0);
+    EXPECT_EQ(first.dir, sim::PortAccess::Dir::kWrite);
+    EXPECT_EQ(first.port, task_file_ports.device_port);
+    EXPECT_EQ(first.value, kDevice0);
+    const std::vector<sim::CommandRecord>& commands = machine_->drive.record().commands;
+    ASSERT_GE(commands.size(), 2u + 2 + 2);
+    EXPECT_EQ(commands[0].command, kRecalibrate);
+    EXPECT_EQ(commands[1].command, kRecalibrate);
+    EXPECT_EQ(read("sorted.bin").size(), 2u + 4 * 2);
+  }
 }
 
 TEST_F(LogConvertTest, ShowsBannerAndTheDrivesTextsAsTheyAreTaken) {
