@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpci-dev)
+          libncurses-dev libpci-dev libsqlite3-dev)
 # The report's page is checked in a headless browser.
 TEST_PACKAGES=(chromium)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
