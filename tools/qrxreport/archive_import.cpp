@@ -1,5 +1,7 @@
 #include "tools/qrxreport/archive_import.h"
 
+#include <sstream>
+
 #include "tools/qrxreport/archive_schema.h"
 #include "tools/qrxreport/run_digest.h"
 #include "tools/qrxreport/summary_text.h"
@@ -9,6 +11,23 @@ namespace {
 
 bool failed(const SqliteDb& db, std::string* error) {
   *error = db.error_text();
+  return false;
+}
+
+// Writing into a damaged database could spoil what it still holds: an import checks it first.
+bool check_integrity(const SqliteDb& db, std::string* error) {
+  Statement s(db, "PRAGMA quick_check(1)");
+  if (s.step() != SQLITE_ROW) return failed(db, error);
+  const std::string report = s.text(0);
+  if (report == "ok") return true;
+  // SQLite names the schema on a line of its own before the first problem.
+  std::string problem;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("*** in database")) continue;
+    problem += (problem.empty() ? "" : "; ") + line;
+  }
+  *error = "the database is damaged (" + problem + ")";
   return false;
 }
 
@@ -99,7 +118,10 @@ bool import_run(const std::string& path, const ArchivedRun& run, ImportResult* r
   SqliteDb db;
   if (!db.open(path, true, error)) return false;
   WriteTransaction transaction(&db);
-  if (!transaction.begin(error) || !prepare_archive_schema(&db, error)) return false;
+  if (!transaction.begin(error) || !check_integrity(db, error) ||
+      !prepare_archive_schema(&db, error)) {
+    return false;
+  }
   if (!find_run(db, run.digest, &result->run_id, error)) return false;
   result->already_stored = result->run_id != 0;
   if (!result->already_stored) {

@@ -33,8 +33,9 @@ struct ImportResult {
   bool already_stored = false;  // a run with the same digest was there: nothing was added
 };
 
-// Opens (or creates) the archive at `path`, makes or upgrades its schema and stores the run,
-// all in one transaction: on any failure nothing of it is stored.
+// Opens (or creates) the archive at `path`, checks that it is not damaged, makes or upgrades its
+// schema and stores the run, all in one transaction: on any failure nothing of it is stored and
+// the file is left as it was.
 bool import_run(const std::string& path, const ArchivedRun& run, ImportResult* result,
                 std::string* error);
 
