@@ -254,7 +254,8 @@ TEST_F(QrxreportArchive, AnImportThatFailsHalfWayLeavesNothingOfIt) {
 
 TEST_F(QrxreportArchive, DatabasesThatAreNotArchivesOrAreDamagedAreRefusedAndLeftAsTheyWere) {
   const std::string run = dir("run", kFirst);
-  EXPECT_EQ(archive(dir("first", kSecond)).status, 0);
+  const std::string stored = dir("first", kSecond);
+  EXPECT_EQ(archive(stored).status, 0);
   EXPECT_EQ(archive(dir("second", kThird)).status, 0);
   const std::string archive_bytes = read_bytes(db());
   const size_t page = 4096;
@@ -264,9 +265,19 @@ TEST_F(QrxreportArchive, DatabasesThatAreNotArchivesOrAreDamagedAreRefusedAndLef
     const char* name;
     std::function<std::string()> make;
     std::string reason;
+    bool run_stored_before = false;  // the import would only look its digest up
   } cases[] = {
       {"a text file", [] { return std::string("defects of drive 7\n"); },
        "the file is not a database"},
+      {"the findings table's page overwritten, the run stored before",
+       [&] {
+         // A page that looking the run up never reads.
+         const size_t root = std::stoul(
+             Db(db()).rows("SELECT rootpage FROM sqlite_schema WHERE name = 'findings'").at(0));
+         return archive_bytes.substr(0, (root - 1) * page) + std::string(page, '\x77') +
+                archive_bytes.substr(root * page);
+       },
+       "the database is damaged (", true},
       {"the schema page overwritten",
        [&] {
          return archive_bytes.substr(0, 100) + std::string(300, '\xAB') + archive_bytes.substr(400);
