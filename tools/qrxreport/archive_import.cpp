@@ -118,21 +118,20 @@ bool import_run(const std::string& path, const ArchivedRun& run, ImportResult* r
   SqliteDb db;
   if (!db.open(path, true, error)) return false;
   WriteTransaction transaction(&db);
-  if (!transaction.begin(error) || !check_integrity(db, error) ||
-      !prepare_archive_schema(&db, error)) {
-    return false;
-  }
+  return transaction.begin(error) && check_integrity(db, error) &&
+         prepare_archive_schema(&db, error) && store_run(db, run, result, error) &&
+         transaction.commit(error);
+}
+
+bool store_run(const SqliteDb& db, const ArchivedRun& run, ImportResult* result,
+               std::string* error) {
   if (!find_run(db, run.digest, &result->run_id, error)) return false;
   result->already_stored = result->run_id != 0;
-  if (!result->already_stored) {
-    int64_t drive = 0;
-    if (!drive_id(db, run, &drive, error) || !insert_run(db, run, drive, &result->run_id, error) ||
-        !insert_details(db, run, result->run_id, error) ||
-        !refresh_growth(db, drive, result->run_id, error)) {
-      return false;
-    }
-  }
-  return transaction.commit(error);
+  if (result->already_stored) return true;
+  int64_t drive = 0;
+  return drive_id(db, run, &drive, error) && insert_run(db, run, drive, &result->run_id, error) &&
+         insert_details(db, run, result->run_id, error) &&
+         refresh_growth(db, drive, result->run_id, error);
 }
 
 }  // namespace qrxreport

@@ -39,4 +39,9 @@ struct ImportResult {
 bool import_run(const std::string& path, const ArchivedRun& run, ImportResult* result,
                 std::string* error);
 
+// The storing part of import_run, within a write transaction the caller holds on an archive of
+// the current schema.
+bool store_run(const SqliteDb& db, const ArchivedRun& run, ImportResult* result,
+               std::string* error);
+
 }  // namespace qrxreport
