@@ -122,9 +122,8 @@ int main(int argc, char** argv) {
   }
   // One import into the large archive, whose check reads every page first.
   fs::copy_file(big, dir / "into.db");
-  into_big.push_back(
-      timed(quoted(qrxreport) + " archive " + quoted((dir / "into.db").string()) + " " +
-            quoted(run_dir)));
+  into_big.push_back(timed(quoted(qrxreport) + " archive " + quoted((dir / "into.db").string()) +
+                           " " + quoted(run_dir)));
 
   const double import_s = median(fresh);
   const double history_s = std::max(median(drives), median(one_drive));
@@ -135,10 +134,11 @@ int main(int argc, char** argv) {
   std::printf("  its database: %.1f MiB\n",
               static_cast<double>(fs::file_size(dir / "import0.db")) / (1 << 20));
   std::printf("archive of the same run into the archive below: %.3f s\n", into_big[0]);
-  std::printf("archive of %d runs of %d drives (%d to %d defects a run): %.1f MiB, built in %.1f s\n",
-              kDrives * kRunsPerDrive, kDrives, kFirstRunDefects,
-              kFirstRunDefects + kGrowthPerRun * (kRunsPerDrive - 1),
-              static_cast<double>(fs::file_size(big)) / (1 << 20), build_seconds);
+  std::printf(
+      "archive of %d runs of %d drives (%d to %d defects a run): %.1f MiB, built in %.1f s\n",
+      kDrives * kRunsPerDrive, kDrives, kFirstRunDefects,
+      kFirstRunDefects + kGrowthPerRun * (kRunsPerDrive - 1),
+      static_cast<double>(fs::file_size(big)) / (1 << 20), build_seconds);
   std::printf("history, every drive: %.4f s; one drive's %d runs: %.4f s (goal under %.1f s)\n",
               median(drives), kRunsPerDrive, median(one_drive), kHistoryGoalSeconds);
   fs::remove_all(dir);

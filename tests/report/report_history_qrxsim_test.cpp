@@ -88,6 +88,25 @@ TEST_F(WorkedExample, TwoRunsOfOneDriveComparedArchivedAndListed) {
   EXPECT_EQ(sh(report + " compare run1/defects run3/defects --force"), 1);
 }
 
+TEST_F(WorkedExample, HelpTellsEveryCommandsExitStatuses) {
+  std::string out;
+  EXPECT_EQ(sh(exe(QRX_QRXREPORT_BUILT) + " --help", &out), 0);
+  for (const char* part :
+       {"Exit status: 0 all files agree, 1 findings, 2 a file cannot be read or a bad command "
+        "line.",
+        "Exit status of compare: 0 no new defects, 1 new defects, 2 a file cannot be read or\n"
+        "a bad command line, 3 different drives (without --force).",
+        "Exit status: 0 stored, its files\nagree; 1 stored with its findings; 2 the run or the "
+        "database cannot be read or\nwritten",
+        "Exit status: 0 listed, 1 no drive has SERIAL, 2 the database cannot be read or a bad\n"
+        "command line."}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part;
+  }
+  std::string help;
+  EXPECT_EQ(sh(exe(QRX_QRXREPORT_BUILT) + " history --help", &help), 0);
+  EXPECT_EQ(help, out);
+}
+
 TEST(QrxlogimageRecords, LinesOfRecordsAndTheirErrors) {
   const struct {
     const char* text;
