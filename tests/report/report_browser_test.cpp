@@ -66,7 +66,19 @@ class QrxreportInBrowser : public ::testing::Test {
         << read_bytes(scratch_.path() / "chromium.err");
   }
 
+  // The zone map's <svg> element of `page` as the browser renders it.
+  void rendered_map(const fs::path& page, std::string* map) {
+    const fs::path dom_path = scratch_.path() / ("dom" + std::to_string(runs_) + ".html");
+    chromium(page, "--dump-dom", dom_path);
+    if (HasFatalFailure()) return;
+    dom_ = read_bytes(dom_path);
+    const size_t map_start = dom_.find("<svg class=\"zone-map\"");
+    ASSERT_NE(map_start, std::string::npos) << dom_.substr(0, 2000);
+    *map = dom_.substr(map_start, dom_.find("</svg>", map_start) - map_start);
+  }
+
   std::string chromium_;
+  std::string dom_;  // the page last rendered
   int runs_ = 0;
   test_support::ScratchDir scratch_;
 };
@@ -87,13 +99,10 @@ TEST_F(QrxreportInBrowser, MapShowsOneElementPerZoneWithItsCount) {
   std::ostringstream out, err;
   ASSERT_EQ(qrxreport::run_report(options, out, err), 0) << out.str() << err.str();
 
-  const fs::path dom_path = scratch_.path() / "dom.html";
-  chromium(page, "--dump-dom", dom_path);
+  std::string map;
+  rendered_map(page, &map);
   if (HasFatalFailure()) return;
-  const std::string dom = read_bytes(dom_path);
-  const size_t map_start = dom.find("<svg class=\"zone-map\"");
-  ASSERT_NE(map_start, std::string::npos) << dom.substr(0, 2000);
-  const std::string map = dom.substr(map_start, dom.find("</svg>", map_start) - map_start);
+  const std::string& dom = dom_;
 
   const std::regex zone_rect(
       "<rect class=\"zone\"[^>]* data-zone=\"(\\d+)\" data-zones=\"1\" "
@@ -154,13 +163,10 @@ TEST_F(QrxreportInBrowser, ComparePageMarksNewDefectsApartFromOldOnes) {
                                                 page.string(), "--capacity", "83886080"});
   ASSERT_EQ(r.status, 1) << r.out << r.err;
 
-  const fs::path dom_path = scratch_.path() / "compare-dom.html";
-  chromium(page, "--dump-dom", dom_path);
+  std::string map;
+  rendered_map(page, &map);
   if (HasFatalFailure()) return;
-  const std::string dom = read_bytes(dom_path);
-  const size_t map_start = dom.find("<svg class=\"zone-map\"");
-  ASSERT_NE(map_start, std::string::npos) << dom.substr(0, 2000);
-  const std::string map = dom.substr(map_start, dom.find("</svg>", map_start) - map_start);
+  const std::string& dom = dom_;
   const std::regex zone_rect(
       "<rect class=\"(zone|zone added)\"[^>]* fill=\"(#[0-9a-f]{6})\" data-zone=\"(\\d+)\" "
       "data-zones=\"1\" data-count=\"(\\d+)\" data-added=\"(\\d+)\"><title>([^<]*)</title>");

@@ -16,12 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint64_t kZone = uint64_t{1} << 21;
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // OLD has five defects; NEW lost the one in zone 1, repeats one, and has five new ones: two in
 // zone 3 (2 -> 4), one in zone 6, two in zone 9.
 FixtureRun old_run() {
