@@ -10,8 +10,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libpci-dev libsqlite3-dev)
-# The report's page is checked in a headless browser.
-TEST_PACKAGES=(chromium)
+# The report's page is checked in a headless browser, its console view in tmux.
+TEST_PACKAGES=(chromium tmux)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
 
