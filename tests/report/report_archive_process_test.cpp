@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/report/archive_version1.h"
 #include "tests/report/command_runner.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
@@ -102,6 +103,24 @@ TEST_F(QrxreportArchiveProcesses, ReadOnlyDatabaseIsRefusedLeftAsItWasAndStillLi
                       shell_quoted(db()) + " FX123456 > " + shell_quoted(out.string())),
             0);
   EXPECT_NE(read_bytes(out).find(": 1 run\n"), std::string::npos) << read_bytes(out);
+}
+
+TEST_F(QrxreportArchiveProcesses, ReadOnlyArchiveOfVersion1CannotBeUpgradedAndIsLeftAsItWas) {
+  sqlite3* old = nullptr;
+  ASSERT_EQ(sqlite3_open(db().c_str(), &old), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(old, kArchiveVersion1, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(old);
+  fs::permissions(db(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = read_bytes(db());
+  const fs::path err = scratch_.path() / "history.err";
+  EXPECT_EQ(run_shell(as_reader() + shell_quoted(QRX_QRXREPORT_BUILT) + " history " +
+                      shell_quoted(db()) + " OLD1 > /dev/null 2> " + shell_quoted(err.string())),
+            2);
+  EXPECT_TRUE(read_bytes(err).starts_with(
+      "qrxreport: cannot read " + db() +
+      ": the archive has schema version 1 and cannot be upgraded to 2: the database is read-only"))
+      << read_bytes(err);
+  EXPECT_TRUE(read_bytes(db()) == before);
 }
 
 TEST_F(QrxreportArchiveProcesses, DatabaseOnAReadOnlyFileSystemIsRefusedAndLeftAsItWas) {

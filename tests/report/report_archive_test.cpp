@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/report/archive_version1.h"
 #include "tests/report/command_runner.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
@@ -182,33 +183,8 @@ TEST_F(QrxreportArchive, SchemaCarriesItsVersionForeignKeysAndIndexes) {
             (std::vector<std::string>{"1|100", "1|200", "1|300"}));
 }
 
-// The schema of version 1, as the first archives were made.
-constexpr const char* kVersion1 = R"(
-CREATE TABLE drives (id INTEGER PRIMARY KEY, model TEXT NOT NULL, serial TEXT NOT NULL,
-                     UNIQUE (model, serial));
-CREATE TABLE runs (id INTEGER PRIMARY KEY, drive_id INTEGER NOT NULL REFERENCES drives (id),
-                   digest TEXT NOT NULL UNIQUE, run_at TEXT, records INTEGER NOT NULL,
-                   sorted_keys INTEGER NOT NULL, agree INTEGER NOT NULL, source TEXT NOT NULL,
-                   imported_at TEXT NOT NULL);
-CREATE INDEX runs_by_drive ON runs (drive_id);
-CREATE TABLE defects (run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
-                      lba INTEGER NOT NULL, PRIMARY KEY (run_id, lba)) WITHOUT ROWID;
-CREATE TABLE findings (run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
-                       position INTEGER NOT NULL, file TEXT NOT NULL, text TEXT NOT NULL,
-                       PRIMARY KEY (run_id, position)) WITHOUT ROWID;
-PRAGMA application_id = 1364351058;
-PRAGMA user_version = 1;
-INSERT INTO drives VALUES (1, 'OLD MODEL', 'OLD1');
-INSERT INTO runs VALUES (1, 1, 'digest-a', '2004-02-10 09:00:00', 4, 4, 1, 'a', 't');
-INSERT INTO runs VALUES (2, 1, 'digest-b', '2004-02-17 09:00:00', 5, 5, 1, 'b', 't');
-INSERT INTO runs VALUES (3, 1, 'digest-c', '2004-02-03 09:00:00', 1, 1, 0, 'c', 't');
-INSERT INTO defects VALUES (1, 5), (1, 7), (1, 9), (1, 11), (2, 5), (2, 7), (2, 9), (2, 11),
-                           (2, 13), (3, 5);
-INSERT INTO findings VALUES (3, 1, 'sorted.bin', 'a finding');
-)";
-
 TEST_F(QrxreportArchive, ArchiveOfVersion1IsUpgradedWithItsCountsAndGrowth) {
-  Db(db()).exec(kVersion1);
+  Db(db()).exec(kArchiveVersion1);
   CommandResult r = history({"OLD1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  3       2004-02-03 09:00:00        1         1        -  1 finding\n"

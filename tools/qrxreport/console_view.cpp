@@ -1,6 +1,8 @@
 #include "tools/qrxreport/console_view.h"
 
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "tools/qrxreport/escape.h"
 #include "tools/qrxreport/log_formats.h"
