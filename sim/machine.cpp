@@ -31,12 +31,16 @@ void Machine::install() {
   b.display = display_;
   b.files = &files;
   b.process = &exit_;
-  b.c_drive_dir = c_drive_dir_;
+  b.c_drive_dir = c_drive_dir_.c_str();
   platform::install_backend(b);
 }
 
 RunResult Machine::run(const std::function<void()>& program) {
   install();
+  return run_installed(program);
+}
+
+RunResult Machine::run_installed(const std::function<void()>& program) {
   try {
     program();
   } catch (const Halt& halt) {

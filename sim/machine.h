@@ -46,8 +46,12 @@ class Machine {
 
   explicit Machine(const MachineOptions& options);
 
-  // Installs this machine as the backend and runs `program` on it until it returns or ends.
+  // Installs this machine as the backend (a fresh program state) and runs `program` on it until
+  // it returns or ends.
   RunResult run(const std::function<void()>& program);
+  // Runs `program` on this machine as it is installed, keeping the program state that a test has
+  // set up (install() first).
+  RunResult run_installed(const std::function<void()>& program);
   // Installs this machine as the backend without running anything (for tests that call the
   // program's procedures one by one; a Halt then reaches the test).
   void install();

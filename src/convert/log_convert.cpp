@@ -1,7 +1,7 @@
 // The conversion run: its stages in order, and the failure exit that any file failure leads to.
 #include "convert/log_convert.h"
 
-#include "ata/ata_status.h"
+#include "ata/ata_command.h"
 #include "convert/convert_constants.h"
 #include "convert/log_stages.h"
 #include "platform/services.h"
