@@ -12,9 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpci-dev)
-# The report's page is checked in a headless browser; qrxlog --help is watched under strace.
-TEST_PACKAGES=(chromium strace)
+          libncurses-dev libpci-dev libsqlite3-dev)
+# The report's page is checked in a headless browser, its console view in tmux; qrxlog --help is
+# watched under strace.
+TEST_PACKAGES=(chromium tmux strace)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
 # The package: Debian's own tools build and check it (dpkg-buildpackage asks for build-essential;

@@ -24,12 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint64_t kZone = uint64_t{1} << 21;
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class QrxreportOutput : public ::testing::Test {
  protected:
   void write(const FixtureRun& run) { write_files(dir(), render(run)); }

@@ -6,12 +6,14 @@
 #include <fstream>
 
 #include "tools/qrxreport/checks.h"
+#include "tools/qrxreport/console_view.h"
 #include "tools/qrxreport/escape.h"
 #include "tools/qrxreport/html_report.h"
 #include "tools/qrxreport/json_report.h"
 #include "tools/qrxreport/log_files.h"
 #include "tools/qrxreport/summary.h"
 #include "tools/qrxreport/summary_text.h"
+#include "tools/qrxreport/terminal_colours.h"
 
 namespace qrxreport {
 
@@ -58,7 +60,12 @@ int run_report(const ReportOptions& options, std::ostream& out, std::ostream& er
       return exit_status::kCannotRead;
     }
   }
-  out << (options.json ? json_report(summary, findings, status) : summary_text(summary, findings));
+  if (options.tty) {
+    out << tty_view(console_view(summary, findings, options.capacity_sectors));
+  } else {
+    out << (options.json ? json_report(summary, findings, status)
+                         : summary_text(summary, findings));
+  }
   return status;
 }
 
