@@ -4,18 +4,25 @@
 #   ./build.sh test    build, then run every test
 # Either one installs the Debian packages it needs first. `./build.sh test asan` runs the tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer instead; `./build.sh hardening` runs the
-# fuzzers for a minute each and the tests under valgrind; `./build.sh test-pc` runs qrxlog on a
-# QEMU PC (tests/pc/run.sh). `./build.sh usb-image` writes the bootable USB stick image
+# fuzzers for a minute each and the tests under valgrind. `./build.sh package` builds
+# qrxlog_<version>_amd64.deb and checks it with lintian; `./build.sh test-package` then installs it
+# in a clean Debian 12 chroot, tries it there and removes it again; `./build.sh test-pc` runs
+# qrxlog on a QEMU PC (tests/pc/run.sh). `./build.sh usb-image` writes the bootable USB stick image
 # build/qrxlog-usb.img; `./build.sh test-usb` boots it in QEMU and checks its runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpci-dev)
-# The report's page is checked in a headless browser.
-TEST_PACKAGES=(chromium)
+          libncurses-dev libpci-dev libsqlite3-dev)
+# The report's page is checked in a headless browser, its console view in tmux; qrxlog --help is
+# watched under strace.
+TEST_PACKAGES=(chromium tmux strace)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
+# The package: Debian's own tools build and check it (dpkg-buildpackage asks for build-essential;
+# debian/ declares Rules-Requires-Root: no, so no fakeroot), and debootstrap makes the chroot it
+# is installed in.
+PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian debootstrap)
 # The USB stick image: the guest kernel and initramfs (pc/), GRUB for BIOS and UEFI, the FAT
 # partition made and filled without mounting it, the console's Cyrillic font and setfont.
 USB_PACKAGES=(busybox-static cpio xz-utils grub-pc-bin grub-efi-amd64-bin mtools dosfstools fdisk
@@ -91,6 +98,21 @@ hardening() {
   QRX_VALGRIND_BUILD=build/release QRX_VALGRIND_JOBS="$(nproc)" tests/valgrind.sh
 }
 
+package() {
+  install_missing "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+  packaging/build_deb.sh
+}
+
+# debootstrap and chroot need root.
+test_package() {
+  package
+  if [ "$(id -u)" -eq 0 ]; then
+    packaging/test_in_chroot.sh
+  else
+    sudo packaging/test_in_chroot.sh
+  fi
+}
+
 # The bootable USB stick image, build/qrxlog-usb.img.
 usb_image() {
   install_missing "${PACKAGES[@]}" "${USB_PACKAGES[@]}"
@@ -124,9 +146,12 @@ case "${1:-}" in
   test-usb) test_usb ;;
   test) run_tests "${2:-release}" ;;
   hardening) hardening ;;
+  package) package ;;
+  test-package) test_package ;;
   test-pc) test_pc ;;
   *)
-    echo "usage: ./build.sh demo | test [asan] | hardening | test-pc | usb-image | test-usb" >&2
+    echo "usage: ./build.sh demo | test [asan] | hardening | package | test-package | test-pc |" \
+      "usb-image | test-usb" >&2
     exit 2
     ;;
 esac

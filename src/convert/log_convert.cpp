@@ -2,7 +2,6 @@
 #include "convert/log_convert.h"
 
 #include "ata/ata_command.h"
-#include "ata/ata_status.h"
 #include "convert/convert_constants.h"
 #include "convert/log_stages.h"
 #include "platform/services.h"

@@ -14,11 +14,14 @@ class Screen {
   static constexpr int kRows = 25;
   static constexpr uint8_t kBlank = 0x20;
 
-  Screen() { clear(); }
+  // All blank, cursor at (1, 1); constant, so that the program state needs no start-up code.
+  constexpr Screen() {
+    for (auto& row : cells_) row.fill(kBlank);
+  }
 
-  void clear();                       // all blank, cursor at (1, 1)
-  void go_to(int column, int row);    // 1-based; outside the screen: ignored
-  void put(uint8_t ch);               // at the cursor, moving it on
+  void clear();                     // all blank, cursor at (1, 1)
+  void go_to(int column, int row);  // 1-based; outside the screen: ignored
+  void put(uint8_t ch);             // at the cursor, moving it on
   void write(const std::string& bytes);
 
   int column() const { return column_; }

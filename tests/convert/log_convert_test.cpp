@@ -5,19 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "card/bring_up.h"
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "convert/convert_state.h"
 #include "convert_fixture.h"
 #include "platform/backend.h"
 #include "platform/services.h"
 #include "sim/log_image.h"
 #include "sim/machine.h"
+#include "tests/support/test_backend.h"
 
 namespace {
 
@@ -276,3 +278,52 @@ TEST_F(LogConvertTest, RecordThatTheDriveDoesNotDeliverRepeatsTheOneBefore) {
 }
 
 }  // namespace
+
+// What a whole run leaves: its exit status, its final screen and its five files.
+struct RunOutcome {
+  int status;
+  std::string screen;
+  std::vector<std::string> files;
+  bool operator==(const RunOutcome&) const = default;
+};
+void PrintTo(const RunOutcome& o, std::ostream* out) {
+  *out << "status " << o.status << ", screen:\n" << o.screen;
+}
+
+RunOutcome whole_run(const std::vector<uint8_t>& image, bool identify_fails) {
+  test_support::ScratchDir dir;
+  std::filesystem::create_directory("defects");
+  sim::MachineOptions options;
+  options.fixed_calendar = true;
+  options.calendar = {2004, 2, 3, 9, 5, 7, 0};
+  options.drive.image = image;
+  if (identify_fails) {
+    options.drive.faults.errors.push_back(sim::ErrorFault{0x04, kIdentify, std::nullopt});
+  }
+  sim::Machine machine(options);
+  const sim::RunResult result = machine.run(program_main);
+  RunOutcome outcome{result.status, platform::screen_to_utf8(platform::screen()), {}};
+  for (const char* name : {"defect.bin", "defect.txt", "sorted.txt", "sorted.bin", "defect.dft"}) {
+    outcome.files.push_back(dir.read(std::string("defects/") + name));
+  }
+  return outcome;
+}
+
+// Two runs in one process are two fresh processes: a run whose IDENTIFY fails finds the sector
+// buffer, the drive's texts and every other part of the program state as a new process has them,
+// not as the clean run before it left them.
+TEST(ProgramState, FaultedRunAfterACleanOneEqualsTheFaultedRunAlone) {
+  sim::LogImageBuilder log;
+  for (int i = 0; i < 20; ++i) log.add(0x123456789A + 7 * i, static_cast<uint8_t>(i));
+  std::vector<uint8_t> image = log.build();
+  // The last record's sector holds text where IDENTIFY has the model: what a run that reads it
+  // last leaves in the sector buffer.
+  const size_t last_record = 512 * (2 + 19);
+  for (size_t byte = 54; byte < 92; ++byte) image[last_record + byte] = 'X';
+
+  const RunOutcome alone = whole_run(image, true);
+  ASSERT_EQ(alone.status, 0);
+  ASSERT_NE(alone.screen.find(padded("Drive Model: ") + "\n"), std::string::npos) << alone.screen;
+  whole_run(image, false);
+  EXPECT_EQ(whole_run(image, true), alone);
+}

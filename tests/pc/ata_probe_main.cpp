@@ -11,6 +11,7 @@
 #include "host/linux_backend.h"
 #include "host/monotonic_clock.h"
 #include "host/port_access.h"
+#include "host/port_owners.h"
 #include "host/port_permission.h"
 #include "tests/pc/drive_probe.h"
 #include "tests/pc/pc_drive.h"
@@ -28,7 +29,8 @@ namespace {
 int main(int argc, char** argv) {
   const uint16_t base = argc > 1 ? static_cast<uint16_t>(std::strtoul(argv[1], nullptr, 16))
                                  : pc_drive::kTaskFileBase;
-  host::PortPermission permission(host::linux_port_calls());
+  host::IoportsFile owners(host::kIoportsPath);
+  host::PortPermission permission(host::linux_port_calls(), owners);
   const host::PortGrant grant = permission.probe();
   if (!grant.granted()) refused(host::port_permission::kProbePort, grant);
   host::HostPorts ports(permission, refused);

@@ -5,7 +5,7 @@
 set -uo pipefail
 export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
-build=$1 out=$2
+build=$(cd "$1" && pwd) out=$(cd "$2" && pwd)
 expected=$here/expected
 source "$here/pc_settings.sh"
 failures=0
@@ -37,9 +37,9 @@ trim() { sed 's/ *$//' "$1"; }
 
 # The drive layer on QEMU's drive, step by step, as recorded.
 expect_status probe 0
-# Without the access traces: how many polls a busy phase takes, and whether a poll falls into it
-# at all, is a matter of timing.
-results_only() { grep -v '^  accesses ' "$1"; }
+# Without the access traces and the busy phases seen: how many polls a busy phase takes, and
+# whether a poll falls into it at all, is a matter of timing.
+results_only() { grep -v '^  accesses \|^  busy-seen ' "$1"; }
 results_only "$expected/qemu-drive-probe.txt" > "$out/probe-expected-results.txt"
 results_only "$out/files/probe/probe.txt" > "$out/probe-results.txt"
 expect_same "$out/probe-expected-results.txt" "$out/probe-results.txt" "the drive probe's results"
@@ -129,20 +129,20 @@ compare_with_qrxsim drive
 expect_status frame 0
 compare_with_qrxsim frame
 
-# d) A user without port access: one line on standard error, status 4, no file, no screen.
-expect_status noports 4
-[ "$(wc -l < "$out/files/noports/stderr.txt")" = 1 ] &&
-  grep -q '^qrxlog: no access to I/O ports' "$out/files/noports/stderr.txt" ||
-  fail "noports: standard error is not one line on port access: $(cat "$out/files/noports/stderr.txt")"
-expect_no_files noports
-[ -z "$(tr -d ' \n' < "$out/screen-noports-end.txt")" ] || fail "noports: the screen was touched"
+# A run that qrxlog must refuse before it touches anything: its exit status, exactly one line
+# on standard error saying why, no file, a screen left blank.
+expect_refusal() {  # RUN STATUS PATTERN
+  local err=$out/files/$1/stderr.txt
+  expect_status "$1" "$2"
+  [ "$(wc -l < "$err")" = 1 ] && grep -q "$3" "$err" ||
+    fail "$1: standard error is not the one line \"$3\": $(cat "$err")"
+  expect_no_files "$1"
+  [ -z "$(tr -d ' \n' < "$out/screen-$1-end.txt")" ] || fail "$1: the screen was touched"
+}
 
-# The C library without its CP866 converter: one line, status 6, no file, no screen.
-expect_status nocp866 6
-[ "$(wc -l < "$out/files/nocp866/stderr.txt")" = 1 ] &&
-  grep -q 'code page 866' "$out/files/nocp866/stderr.txt" ||
-  fail "nocp866: standard error is not one line on CP866: $(cat "$out/files/nocp866/stderr.txt")"
-expect_no_files nocp866
-[ -z "$(tr -d ' \n' < "$out/screen-nocp866-end.txt")" ] || fail "nocp866: the screen was touched"
+# d) A user without port access.
+expect_refusal noports 4 '^qrxlog: no access to I/O ports'
+# The C library without its CP866 converter.
+expect_refusal nocp866 6 '^qrxlog: cannot convert code page 866'
 
 exit $failures

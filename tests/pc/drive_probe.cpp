@@ -11,9 +11,9 @@
 #include "ata/ata_pio.h"
 #include "ata/ata_regs.h"
 #include "ata/ata_status.h"
-#include "card/card_regs.h"
+#include "ata/ata_task_file.h"
 #include "card/pci_setup.h"
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "platform/services.h"
 
 namespace pc_probe {
@@ -56,10 +56,10 @@ class RecordingPorts : public platform::PortIo {
 
   uint8_t in8(uint16_t port) override {
     const uint8_t v = ports_.in8(port);
-    if (port == base_ + ata_reg::kStatusCommand && !in_frame_) {
+    if (port == base_ + task_file::kStatusCommand && !in_frame_) {
       // How many polls a busy phase lasts is a matter of timing, not of the drive's protocol:
       // the whole phase, with the accesses made during it, is noted as one "busy".
-      const bool busy = (v & ata_status::kBsy) != 0;
+      const bool busy = (v & task_file::kBsy) != 0;
       if (busy && !busy_) seen_.push_back("busy");
       busy_ = busy;
     }
@@ -67,12 +67,12 @@ class RecordingPorts : public platform::PortIo {
     return v;
   }
   void out8(uint16_t port, uint8_t value) override {
-    if (in_frame_ && port != base_ + ata_reg::kDevice) {
+    if (in_frame_ && port != base_ + task_file::kDevice) {
       ports_.out8(port, value);
       return;
     }
-    if (port == base_ + ata_reg::kDevice && (value == pcb_select_byte::kBoard || in_frame_)) {
-      in_frame_ = value == pcb_select_byte::kBoard;
+    if (port == base_ + task_file::kDevice && (value == task_file::kSelectBoard || in_frame_)) {
+      in_frame_ = value == task_file::kSelectBoard;
       ports_.out8(port, value);
       return;
     }
@@ -214,7 +214,7 @@ class Probe {
   // The registers as they stand, read afresh after the step.
   void registers() {
     std::string regs;
-    for (uint16_t reg = ata_reg::kErrorFeatures; reg <= ata_reg::kStatusCommand; ++reg) {
+    for (uint16_t reg = task_file::kErrorFeatures; reg <= task_file::kStatusCommand; ++reg) {
       regs += (regs.empty() ? "" : " ") + hex2(hw_in8(base_ + reg));
     }
     ports_.take();
@@ -223,23 +223,24 @@ class Probe {
   // Writes a command's registers straight to the task file and polls the status, noting each
   // change of value; busy values are noted once however long they last.
   void raw_command(uint8_t count, uint32_t lba, uint8_t device, uint8_t command) {
-    hw_out8(base_ + ata_reg::kSectorCount, count);
-    hw_out8(base_ + ata_reg::kLbaLow, static_cast<uint8_t>(lba));
-    hw_out8(base_ + ata_reg::kLbaMid, static_cast<uint8_t>(lba >> 8));
-    hw_out8(base_ + ata_reg::kLbaHigh, static_cast<uint8_t>(lba >> 16));
-    hw_out8(base_ + ata_reg::kDevice, device);
-    hw_out8(base_ + ata_reg::kStatusCommand, command);
+    hw_out8(base_ + task_file::kSectorCount, count);
+    hw_out8(base_ + task_file::kLbaLow, static_cast<uint8_t>(lba));
+    hw_out8(base_ + task_file::kLbaMid, static_cast<uint8_t>(lba >> 8));
+    hw_out8(base_ + task_file::kLbaHigh, static_cast<uint8_t>(lba >> 16));
+    hw_out8(base_ + task_file::kDevice, device);
+    hw_out8(base_ + task_file::kStatusCommand, command);
     ports_.take();
-    std::string seen;
-    int last = -1;
+    std::string busy;
+    uint8_t s = 0;
     for (int poll = 0; poll < kRawPolls; ++poll) {
-      const uint8_t s = hw_in8(base_ + ata_reg::kStatusCommand);
-      if (s != last) seen += (seen.empty() ? "" : " ") + hex2(s);
-      last = s;
-      if ((s & ata_status::kBsy) == 0 && poll > 0) break;
+      s = hw_in8(base_ + task_file::kStatusCommand);
+      if ((s & task_file::kBsy) == 0) break;
+      if (busy.find(hex2(s)) == std::string::npos) busy += (busy.empty() ? "" : " ") + hex2(s);
     }
     ports_.take();
-    field("status", seen);
+    field("status", hex2(s));
+    // Whether the first poll still finds the command busy is a matter of timing.
+    field("busy-seen", busy.empty() ? "none" : busy);
   }
   // Takes whatever data the drive offers (up to `sectors` sectors), waiting out the busy phase
   // between sectors, and says how many words came.
@@ -248,11 +249,11 @@ class Probe {
     while (words < sectors * kSectorWords) {
       uint8_t s = 0;
       for (int poll = 0; poll < kRawPolls; ++poll) {
-        s = hw_in8(base_ + ata_reg::kStatusCommand);
-        if ((s & ata_status::kBsy) == 0) break;
+        s = hw_in8(base_ + task_file::kStatusCommand);
+        if ((s & task_file::kBsy) == 0) break;
       }
-      if ((s & (ata_status::kBsy | ata_status::kDrq)) != ata_status::kDrq) break;
-      hw_in16(base_ + ata_reg::kData);
+      if ((s & (task_file::kBsy | task_file::kDrq)) != task_file::kDrq) break;
+      hw_in16(base_ + task_file::kData);
       ++words;
     }
     ports_.take();
@@ -287,7 +288,7 @@ std::string run_drive_probe(platform::PortIo& ports, platform::Clock& clock, uin
 
   // The conversion's start: the task file handed to device 0, then the two resets.
   probe.step("select-drive");
-  hw_out8(task_file_ports.device_port, pcb_select_byte::kDrive);
+  ata_select_drive();
   probe.registers();
   for (const char* name : {"reset-1", "reset-2"}) {
     probe.step(name);
@@ -324,7 +325,7 @@ std::string run_drive_probe(platform::PortIo& ports, platform::Clock& clock, uin
   // straight to the task file brings it back, so that each step starts from a drive at rest.
   const auto recover = [&probe] {
     const uint8_t s = hw_in8(task_file_ports.status_port);
-    if ((s & (ata_status::kBsy | ata_status::kDrq | ata_status::kErr)) == 0) return;
+    if ((s & (task_file::kBsy | task_file::kDrq | task_file::kErr)) == 0) return;
     probe.step("recover");
     probe.raw_command(0, 0, kLba28Device, ata_op::kRecalibrate);
   };
@@ -364,13 +365,13 @@ std::string run_drive_probe(platform::PortIo& ports, platform::Clock& clock, uin
   probe.registers();
 
   // Device 1, which is absent, and the board's select byte without a board.
-  for (uint8_t device : {kDevice1Chs, pcb_select_byte::kBoard}) {
+  for (uint8_t device : {kDevice1Chs, task_file::kSelectBoard}) {
     probe.step("device-" + hex2(device));
     hw_out8(task_file_ports.device_port, device);
     probe.registers();
   }
   probe.step("device-back");
-  hw_out8(task_file_ports.device_port, pcb_select_byte::kDrive);
+  hw_out8(task_file_ports.device_port, task_file::kSelectDrive);
   probe.registers();
   return probe.report();
 }

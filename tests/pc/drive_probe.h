@@ -12,7 +12,8 @@
 namespace pc_probe {
 
 // Runs every step over `ports` with the task file at `base` and returns the report: for each
-// step a line "step NAME", then indented lines "KEY VALUE" (see drive_probe.cpp). `clock` serves
+// step a line "step NAME", then indented lines "KEY VALUE" (see drive_probe.cpp); the
+// "accesses" and "busy-seen" lines depend on timing as well as on the drive. `clock` serves
 // the program's millisecond delays. Installs its own backend around the two.
 std::string run_drive_probe(platform::PortIo& ports, platform::Clock& clock, uint16_t base);
 

@@ -80,10 +80,17 @@ at() {
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Set once QEMU has been stopped: the runs left are not waited for.
+stopped=0
+stop_guest() {
+  "${tmux[@]}" kill-server 2>/dev/null || true
+  stopped=1
+}
 
 # Waits for the guest's "QRX WHAT" line; false after the deadline.
 wait_log() {  # WHAT SECONDS
   local end=$(($(date +%s) + $2))
+  [ $stopped = 0 ] || return 1
   until log_has "$1"; do
     [ "$(date +%s)" -lt $end ] || return 1
     [ ! -s "$out/qemu.status" ] || return 1
@@ -95,13 +102,14 @@ wait_log() {  # WHAT SECONDS
 # A prompt is a still screen holding PROMPT_TEXT at its place; the screen is saved first.
 run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW
   local run=$1 end=$(($(date +%s) + $2)) n=0
+  [ $stopped = 0 ] || { fail "$run: not run, the guest was stopped"; return; }
   wait_log "begin $run" 120 || { fail "$run: the guest never started it"; return; }
   # Each run's screens on their own: what an earlier run scrolled away is forgotten.
   "${tmux[@]}" clear-history -t pc
   local t0
   t0=$(ts)
   while ! log_has "exit $run"; do
-    [ "$(date +%s)" -lt $end ] || { fail "$run: still running after $2 s"; return; }
+    [ "$(date +%s)" -lt $end ] || { fail "$run: still running after $2 s"; stop_guest; return; }
     if [ -n "$3" ] && [ "$(at "$4" "$5" "${#3}")" = "$3" ]; then
       n=$((n + 1))
       pane > "$out/screen-$run-$n.txt"
@@ -109,8 +117,8 @@ run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW
       sleep 0.5
     elif pane | grep -q 'For continue press\|RESET Error'; then
       pane > "$out/screen-$run-unexpected.txt"
-      fail "$run: a drive prompt (screen-$run-unexpected.txt); the run is stopped"
-      "${tmux[@]}" kill-server
+      fail "$run: a drive prompt (screen-$run-unexpected.txt); the guest is stopped"
+      stop_guest
       return
     fi
     sleep 0.1

@@ -48,8 +48,8 @@ std::string slurp(const std::string& path) {
 
 using Results = std::map<std::string, std::string>;
 
-// The report's results, "STEP KEY" to value, without the access traces (whose busy phases are
-// a matter of timing). A step name that comes again is numbered: "recover#2".
+// The report's results, "STEP KEY" to value, without the access traces and the busy phases seen
+// (a matter of timing). A step name that comes again is numbered: "recover#2".
 Results results(const std::string& report) {
   Results out;
   std::map<std::string, int> seen;
@@ -59,7 +59,7 @@ Results results(const std::string& report) {
     if (line.rfind("step ", 0) == 0) {
       step = line.substr(5);
       if (const int n = ++seen[step]; n > 1) step += "#" + std::to_string(n);
-    } else if (line.rfind("  accesses ", 0) != 0) {
+    } else if (line.rfind("  accesses ", 0) != 0 && line.rfind("  busy-seen ", 0) != 0) {
       const size_t space = line.find(' ', 2);
       out[step + " " + line.substr(2, space - 2)] = line.substr(space + 1);
     }

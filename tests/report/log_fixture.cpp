@@ -154,6 +154,12 @@ void write_files(const std::filesystem::path& dir, const FixtureFiles& files) {
   if (files.has_dft) write_bytes(dir / "defect.dft", files.defect_dft);
 }
 
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

@@ -42,6 +42,9 @@ FixtureFiles render(const FixtureRun& run);
 // Writes the files into `dir` (created if missing).
 void write_files(const std::filesystem::path& dir, const FixtureFiles& files);
 
+// How often `part` occurs in `text`, overlapping occurrences included.
+size_t count_of(const std::string& text, const std::string& part);
+
 // The bytes of a file; "" when missing.
 std::string read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);

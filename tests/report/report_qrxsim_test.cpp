@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/log_image.h"
+#include "tests/report/command_runner.h"
 #include "tests/report/damage_cases.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
@@ -29,18 +30,6 @@ std::string qrxsim() {
 }
 std::string qrxreport_exe() {
   return executable("QRX_QRXREPORT", QRX_QRXREPORT_BUILT);
-}
-
-std::string shell_quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Exit status of a shell command, or -1 when it did not end normally.
-int run_command(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The model and serial the fixture writes, as IDENTIFY DEVICE pads them.
@@ -67,7 +56,7 @@ class QrxreportOnQrxsim : public ::testing::Test {
                                 image_option + " --model " + shell_quoted(kModel) + " --serial " +
                                 shell_quoted(kSerial) +
                                 " --date 2004-02-03 --time 09:05:07 > qrxsim.out 2>&1";
-    ASSERT_EQ(run_command(command), 0) << command << "\n" << read_bytes(dir / "qrxsim.out");
+    ASSERT_EQ(run_shell(command), 0) << command << "\n" << read_bytes(dir / "qrxsim.out");
   }
 
   std::vector<std::string> finding_lines(const fs::path& defects) {
@@ -161,25 +150,30 @@ TEST_F(QrxreportOnQrxsim, ExecutableExitStatus) {
   run_program(base(), &records);
   if (HasFatalFailure()) return;
   const std::string report = shell_quoted(qrxreport_exe());
-  EXPECT_EQ(run_command(report + " > agree.out"), 0);  // ./defects by default
+  EXPECT_EQ(run_shell(report + " > agree.out"), 0);  // ./defects by default
   EXPECT_TRUE(read_bytes("agree.out").ends_with("Findings: none, all five files agree.\n"));
-  EXPECT_EQ(run_command(report + " defects --json > agree.json"), 0);
+  EXPECT_EQ(run_shell(report + " defects --json > agree.json"), 0);
   EXPECT_NE(read_bytes("agree.json").find("\"agree\": true"), std::string::npos);
 
   std::string sorted = read_bytes("defects/sorted.bin");
   sorted[6] = 0x11;
   write_bytes("defects/sorted.bin", sorted);
-  EXPECT_EQ(run_command(report + " defects > findings.out"), 1);
+  EXPECT_EQ(run_shell(report + " defects > findings.out"), 1);
   EXPECT_NE(read_bytes("findings.out")
                 .find("  sorted.bin, offset 6: sorted key 2: expected 00000010, found 00000011\n"),
             std::string::npos);
 
   fs::remove("defects/defect.bin");
-  EXPECT_EQ(run_command(report + " defects > unreadable.out 2> unreadable.err"), 2);
+  EXPECT_EQ(run_shell(report + " defects > unreadable.out 2> unreadable.err"), 2);
   EXPECT_EQ(read_bytes("unreadable.err"),
             "qrxreport: cannot read defects/defect.bin: no such file\n");
-  EXPECT_EQ(run_command(report + " --bogus > usage.out 2> usage.err"), 2);
-  EXPECT_TRUE(read_bytes("usage.err").starts_with("qrxreport: unknown option --bogus\nusage:"));
+  EXPECT_EQ(run_shell(report + " --bogus > usage.out 2> usage.err"), 2);
+  // One line, as for every failure, and where to look.
+  EXPECT_EQ(read_bytes("usage.err"), "qrxreport: unknown option --bogus (try qrxreport --help)\n");
+  EXPECT_EQ(read_bytes("usage.out"), "");
+  EXPECT_EQ(run_shell(report + " compare --bogus > usage.out 2> usage.err"), 2);
+  EXPECT_EQ(read_bytes("usage.err"),
+            "qrxreport: compare takes no option --bogus (try qrxreport --help)\n");
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
-// qrxreport [DIR] [--json] [--html FILE] [--capacity SECTORS]
+// qrxreport [DIR] [--json | --tty] [--html FILE] [--capacity SECTORS]
+// qrxreport compare OLD_DIR NEW_DIR | archive DB DIR | history DB [SERIAL] ...
 #include <iostream>
 
+#include "tools/qrxreport/commands.h"
 #include "tools/qrxreport/report_options.h"
 #include "tools/qrxreport/report_run.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && qrxreport::command_named(argv[1])) return qrxreport::command_main(argc, argv);
   qrxreport::ReportOptions options;
   std::string error;
   if (!qrxreport::parse_report_options(argc, argv, &options, &error)) {
-    std::cerr << "qrxreport: " << error << "\n" << qrxreport::report_usage();
+    std::cerr << qrxreport::bad_command_line(error);
     return qrxreport::exit_status::kCannotRead;
   }
   if (options.help) {
-    std::cout << qrxreport::report_usage();
+    std::cout << qrxreport::report_usage() << qrxreport::commands_usage();
     return qrxreport::exit_status::kAgree;
   }
   return qrxreport::run_report(options, std::cout, std::cerr);

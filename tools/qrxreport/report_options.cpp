@@ -11,6 +11,16 @@ constexpr uint64_t kMaxCapacitySectors = uint64_t{1} << 48;
 
 }  // namespace
 
+bool parse_capacity(std::string_view digits, uint64_t* sectors, std::string* error) {
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *sectors);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+      *sectors == 0 || *sectors > kMaxCapacitySectors) {
+    *error = "--capacity '" + std::string(digits) + "' is not a sector count from 1 to 2^48";
+    return false;
+  }
+  return true;
+}
+
 bool parse_report_options(int argc, const char* const* argv, ReportOptions* options,
                           std::string* error) {
   bool dir_given = false;
@@ -25,6 +35,8 @@ bool parse_report_options(int argc, const char* const* argv, ReportOptions* opti
       options->help = true;
     } else if (arg == "--json") {
       options->json = true;
+    } else if (arg == "--tty") {
+      options->tty = true;
     } else if (arg == "--html") {
       const char* path = value(arg);
       if (path == nullptr) return false;
@@ -32,14 +44,8 @@ bool parse_report_options(int argc, const char* const* argv, ReportOptions* opti
     } else if (arg == "--capacity") {
       const char* text = value(arg);
       if (text == nullptr) return false;
-      const std::string_view digits = text;
       uint64_t sectors = 0;
-      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), sectors);
-      if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
-          sectors == 0 || sectors > kMaxCapacitySectors) {
-        *error = "--capacity '" + std::string(digits) + "' is not a sector count from 1 to 2^48";
-        return false;
-      }
+      if (!parse_capacity(text, &sectors, error)) return false;
       options->capacity_sectors = sectors;
     } else if (arg.starts_with("-") && arg != "-") {
       *error = "unknown option " + std::string(arg);
@@ -52,19 +58,29 @@ bool parse_report_options(int argc, const char* const* argv, ReportOptions* opti
       dir_given = true;
     }
   }
+  if (options->json && options->tty) {
+    *error = "--json and --tty exclude each other";
+    return false;
+  }
   return true;
 }
 
 std::string report_usage() {
-  return "usage: qrxreport [DIR] [--json] [--html FILE] [--capacity SECTORS]\n"
+  return "usage: qrxreport [DIR] [--json | --tty] [--html FILE] [--capacity SECTORS]\n"
          "Checks the five files that qrxlog wrote into DIR (default ./defects) against each\n"
          "other and summarises the defects.\n"
          "  --json               print the summary and the findings as one JSON document\n"
+         "  --tty                draw the summary and the zone map for an 80-column console,\n"
+         "                       in colour when the terminal has colours\n"
          "  --html FILE          also write a self-contained HTML page with a map of the drive\n"
          "  --capacity SECTORS   draw the map up to this many sectors (default: the highest "
          "defect)\n"
          "Exit status: 0 all files agree, 1 findings, 2 a file cannot be read or a bad command "
          "line.\n";
+}
+
+std::string bad_command_line(const std::string& error) {
+  return "qrxreport: " + error + " (try qrxreport --help)\n";
 }
 
 }  // namespace qrxreport

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qrxreport {
 
@@ -12,6 +13,7 @@ struct ReportOptions {
   bool json = false;
   std::string html_path;                     // empty: no page
   std::optional<uint64_t> capacity_sectors;  // the map's reach; default: the highest defect
+  bool tty = false;                          // the summary and the map for a text console
   bool help = false;
 };
 
@@ -20,5 +22,11 @@ bool parse_report_options(int argc, const char* const* argv, ReportOptions* opti
                           std::string* error);
 
 std::string report_usage();
+
+// The one line on standard error for a bad command line, saying where to look.
+std::string bad_command_line(const std::string& error);
+
+// The value of --capacity: a sector count from 1 to 2^48; false with the reason otherwise.
+bool parse_capacity(std::string_view text, uint64_t* sectors, std::string* error);
 
 }  // namespace qrxreport

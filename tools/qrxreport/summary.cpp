@@ -16,7 +16,7 @@ Summary summarize(const LogFiles& files) {
 
   const DefectBin bin = decode_defect_bin(files.defect_bin.bytes);
   summary.records = bin.records.size();
-  std::vector<uint64_t> lbas;
+  std::vector<uint64_t>& lbas = summary.lbas;
   std::map<uint8_t, uint64_t> steps;
   for (const DefectRecord& record : bin.records) {
     lbas.push_back(record.lba);

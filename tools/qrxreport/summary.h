@@ -24,10 +24,11 @@ struct StepCount {
 
 struct Summary {
   std::string dir;
-  SortedTxtHeader header;  // model, serial, date and time of the run
-  uint64_t records = 0;    // records in defect.bin
-  uint64_t distinct = 0;   // distinct 48-bit defect LBAs among them
-  uint64_t repeated = 0;   // records whose LBA an earlier record already holds
+  SortedTxtHeader header;      // model, serial, date and time of the run
+  uint64_t records = 0;        // records in defect.bin
+  uint64_t distinct = 0;       // distinct 48-bit defect LBAs among them
+  uint64_t repeated = 0;       // records whose LBA an earlier record already holds
+  std::vector<uint64_t> lbas;  // the distinct defect LBAs, ascending
   std::optional<uint64_t> lowest_lba, highest_lba;
   std::vector<ZoneCount> zones;  // every zone holding a defect, in LBA order
   std::vector<StepCount> steps;  // records per step value, every value present, ascending

@@ -7,7 +7,6 @@
 #include "tools/qrxreport/log_formats.h"
 
 namespace qrxreport {
-namespace {
 
 std::string field(const char* label, const std::string& value) {
   char head[32];
@@ -15,12 +14,14 @@ std::string field(const char* label, const std::string& value) {
   return head + value + "\n";
 }
 
-std::string lba_text(const std::optional<uint64_t>& lba) {
-  if (!lba) return "none";
-  return std::to_string(*lba) + " (0x" + lba_hex(*lba) + ")";
+std::string lba_text(uint64_t lba) {
+  return std::to_string(lba) + " (0x" + lba_hex(lba) + ")";
 }
 
-}  // namespace
+std::string zone_range_text(uint64_t zone) {
+  return "zone " + std::to_string(zone) + " (LBA " + std::to_string(zone * kSectorsPerZone) +
+         " to " + std::to_string((zone + 1) * kSectorsPerZone - 1) + ")";
+}
 
 std::string run_date_text(const Summary& summary) {
   const auto& d = summary.header.date;
@@ -47,15 +48,13 @@ std::string summary_text(const Summary& summary, const std::vector<Finding>& fin
   out += field("Distinct defects:", std::to_string(summary.distinct));
   out += field("Repeated records:", std::to_string(summary.repeated));
   out += field("Sorted keys:", std::to_string(summary.sorted.size()));
-  out += field("Lowest LBA:", lba_text(summary.lowest_lba));
-  out += field("Highest LBA:", lba_text(summary.highest_lba));
+  out += field("Lowest LBA:", summary.lowest_lba ? lba_text(*summary.lowest_lba) : "none");
+  out += field("Highest LBA:", summary.highest_lba ? lba_text(*summary.highest_lba) : "none");
   out += "Busiest 1 GB zones (" + std::to_string(kSectorsPerZone) + " sectors each):\n";
   const std::vector<ZoneCount> busiest = busiest_zones(summary, kBusiestZonesListed);
   if (busiest.empty()) out += "  none\n";
   for (const ZoneCount& z : busiest) {
-    out += "  zone " + std::to_string(z.zone) + " (LBA " +
-           std::to_string(z.zone * kSectorsPerZone) + " to " +
-           std::to_string((z.zone + 1) * kSectorsPerZone - 1) + "): " + std::to_string(z.defects) +
+    out += "  " + zone_range_text(z.zone) + ": " + std::to_string(z.defects) +
            (z.defects == 1 ? " defect\n" : " defects\n");
   }
   if (findings.empty()) return out + "Findings: none, all five files agree.\n";

@@ -16,6 +16,13 @@ constexpr size_t kBusiestZonesListed = 5;
 std::string run_date_text(const Summary& summary);
 std::string run_time_text(const Summary& summary);
 
+// "Records:           7": the label in 19 columns, the value, a line end.
+std::string field(const char* label, const std::string& value);
+// "5 (0x000000000005)"
+std::string lba_text(uint64_t lba);
+// "zone 145 (LBA 304087040 to 306184191)"
+std::string zone_range_text(uint64_t zone);
+
 std::string summary_text(const Summary& summary, const std::vector<Finding>& findings);
 
 }  // namespace qrxreport

@@ -12,17 +12,29 @@ constexpr int kCell = 15;  // pixels per cell, gap included
 constexpr int kGap = 1;
 constexpr int kLabelWidth = 72;  // row labels on the left
 constexpr int kLegendHeight = 44;
+constexpr int kAddedLegendHeight = 22;
 constexpr const char* kEmptyFill = "#e6e9ec";
 
-// Light amber for one defect to deep red for the busiest cell.
-std::string fill_for(uint64_t count, uint64_t busiest) {
+struct Rgb {
+  int r, g, b;
+};
+// Old defects: light amber for one defect to deep red for the busiest cell.
+constexpr Rgb kFewDefects = {0xfd, 0xd4, 0x9e}, kMostDefects = {0x99, 0x10, 0x1c};
+// New defects: light to deep blue, by the new defects in the cell.
+constexpr Rgb kFewAdded = {0x9e, 0xca, 0xe1}, kMostAdded = {0x08, 0x30, 0x9c};
+
+std::string fill_between(uint64_t count, uint64_t most, Rgb from, Rgb to) {
   if (count == 0) return kEmptyFill;
-  const double t = busiest <= 1 ? 1.0 : static_cast<double>(count - 1) / (busiest - 1);
-  const auto mix = [t](int from, int to) { return static_cast<int>(from + (to - from) * t); };
+  const double t = most <= 1 ? 1.0 : static_cast<double>(count - 1) / (most - 1);
+  const auto mix = [t](int a, int b) { return static_cast<int>(a + (b - a) * t); };
   char colour[8];
-  std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", mix(0xfd, 0x99), mix(0xd4, 0x10),
-                mix(0x9e, 0x1c));
+  std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", mix(from.r, to.r), mix(from.g, to.g),
+                mix(from.b, to.b));
   return colour;
+}
+
+std::string fill_for(uint64_t count, uint64_t busiest) {
+  return fill_between(count, busiest, kFewDefects, kMostDefects);
 }
 
 std::string gb(uint64_t zone) {
@@ -31,12 +43,13 @@ std::string gb(uint64_t zone) {
 
 }  // namespace
 
-ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_sectors) {
+ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_sectors,
+                      uint64_t max_cells) {
   ZoneMap map;
   uint64_t zones = capacity_sectors ? (*capacity_sectors + kSectorsPerZone - 1) >> kZoneShift : 0;
   if (summary.highest_lba) zones = std::max(zones, (*summary.highest_lba >> kZoneShift) + 1);
   map.zones = std::max<uint64_t>(zones, 1);
-  while ((map.zones + map.zones_per_cell - 1) / map.zones_per_cell > kMaxMapCells) {
+  while ((map.zones + map.zones_per_cell - 1) / map.zones_per_cell > max_cells) {
     map.zones_per_cell *= 2;
   }
   map.cells.assign((map.zones + map.zones_per_cell - 1) / map.zones_per_cell, 0);
@@ -45,13 +58,23 @@ ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_s
   return map;
 }
 
+void mark_added(ZoneMap* map, const std::vector<uint64_t>& added_lbas) {
+  map->added.assign(map->cells.size(), 0);
+  for (uint64_t lba : added_lbas) {
+    const uint64_t cell = (lba >> kZoneShift) / map->zones_per_cell;
+    if (cell < map->added.size()) ++map->added[cell];
+  }
+  map->most_added = *std::max_element(map->added.begin(), map->added.end());
+}
+
 std::string zone_map_svg(const ZoneMap& map) {
   const uint64_t cells = map.cells.size();
   const uint64_t columns = std::min(cells, kMapColumns);
   const uint64_t rows = (cells + columns - 1) / columns;
   const uint64_t width = kLabelWidth + columns * kCell + 8;
   const uint64_t grid_height = rows * kCell;
-  const uint64_t height = grid_height + kLegendHeight;
+  const bool marked = !map.added.empty();
+  const uint64_t height = grid_height + kLegendHeight + (marked ? kAddedLegendHeight : 0);
   std::string svg = "<svg class=\"zone-map\" width=\"" + std::to_string(width) + "\" height=\"" +
                     std::to_string(height) + "\" data-zones=\"" + std::to_string(map.zones) +
                     "\" data-zones-per-cell=\"" + std::to_string(map.zones_per_cell) +
@@ -65,18 +88,24 @@ std::string zone_map_svg(const ZoneMap& map) {
     const uint64_t first = cell * map.zones_per_cell;
     const uint64_t span = std::min(map.zones_per_cell, map.zones - first);
     const uint64_t count = map.cells[cell];
-    const std::string what = std::to_string(count) + (count == 1 ? " defect" : " defects");
+    const uint64_t added = marked ? map.added[cell] : 0;
+    std::string what = std::to_string(count) + (count == 1 ? " defect" : " defects");
+    if (added != 0) what += ", " + std::to_string(added) + " new";
     const std::string where =
         span == 1
             ? "zone " + std::to_string(first) + " (" + gb(first) + " to " + gb(first + 1) + ")"
             : "zones " + std::to_string(first) + " to " + std::to_string(first + span - 1) + " (" +
                   gb(first) + " to " + gb(first + span) + ")";
-    svg += "<rect class=\"zone\" x=\"" + std::to_string(kLabelWidth + cell % columns * kCell) +
-           "\" y=\"" + std::to_string(cell / columns * kCell) + "\" width=\"" +
-           std::to_string(kCell - kGap) + "\" height=\"" + std::to_string(kCell - kGap) +
-           "\" fill=\"" + fill_for(count, map.busiest) + "\" data-zone=\"" + std::to_string(first) +
-           "\" data-zones=\"" + std::to_string(span) + "\" data-count=\"" + std::to_string(count) +
-           "\"><title>" + where + ": " + what + "</title></rect>\n";
+    const std::string fill = added != 0 ? fill_between(added, map.most_added, kFewAdded, kMostAdded)
+                                        : fill_for(count, map.busiest);
+    svg += std::string("<rect class=\"") + (added != 0 ? "zone added" : "zone") + "\" x=\"" +
+           std::to_string(kLabelWidth + cell % columns * kCell) + "\" y=\"" +
+           std::to_string(cell / columns * kCell) + "\" width=\"" + std::to_string(kCell - kGap) +
+           "\" height=\"" + std::to_string(kCell - kGap) + "\" fill=\"" + fill + "\" data-zone=\"" +
+           std::to_string(first) + "\" data-zones=\"" + std::to_string(span) + "\" data-count=\"" +
+           std::to_string(count) + "\"" +
+           (marked ? " data-added=\"" + std::to_string(added) + "\"" : std::string()) + "><title>" +
+           where + ": " + what + "</title></rect>\n";
   }
   // The colour scale: empty, then one defect up to the busiest cell.
   const uint64_t y = grid_height + 12;
@@ -99,6 +128,18 @@ std::string zone_map_svg(const ZoneMap& map) {
          (map.zones_per_cell == 1 ? std::string("1 GB zone")
                                   : std::to_string(map.zones_per_cell) + " GB cell") +
          "</text>\n";
+  if (marked) {
+    const uint64_t y2 = y + kAddedLegendHeight + 14;
+    svg += "<defs><linearGradient id=\"scale-added\"><stop offset=\"0\" stop-color=\"" +
+           fill_between(1, 2, kFewAdded, kMostAdded) + "\"/><stop offset=\"1\" stop-color=\"" +
+           fill_between(2, 2, kFewAdded, kMostAdded) + "\"/></linearGradient></defs>\n";
+    svg += "<rect class=\"scale-added\" x=\"" + std::to_string(kLabelWidth + 44) + "\" y=\"" +
+           std::to_string(y2) + "\" width=\"200\" height=\"14\" fill=\"url(#scale-added)\"/>\n";
+    svg += "<text class=\"legend\" x=\"" + std::to_string(kLabelWidth + 256) + "\" y=\"" +
+           std::to_string(y2 + 11) + "\" data-most-added=\"" + std::to_string(map.most_added) +
+           "\">cells holding new defects, 1 to " +
+           std::to_string(std::max<uint64_t>(map.most_added, 1)) + " new</text>\n";
+  }
   return svg + "</svg>\n";
 }
 

@@ -20,14 +20,24 @@ struct ZoneMap {
   uint64_t zones_per_cell = 1;  // a power of two
   std::vector<uint64_t> cells;  // distinct defects per cell
   uint64_t busiest = 0;         // the most in one cell
+  // Set by mark_added for a comparison of two runs: per cell, the defects new in the later run.
+  std::vector<uint64_t> added;
+  uint64_t most_added = 0;
 };
 
 // `capacity_sectors`: the drive's size; without it, or when a defect lies beyond it, the map
 // reaches to the highest defect.
-ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_sectors);
+// At most `max_cells` cells (a power of two of zones to a cell).
+ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_sectors,
+                      uint64_t max_cells = kMaxMapCells);
+
+// Counts `added_lbas` (defects new in the run the map was made of) into their cells.
+void mark_added(ZoneMap* map, const std::vector<uint64_t>& added_lbas);
 
 // An <svg> element: one <rect class="zone"> per cell with data-zone (its first zone),
-// data-zones (how many), data-count and a <title>, row labels in GB and a colour scale.
+// data-zones (how many), data-count and a <title>, row labels in GB and a colour scale. On a
+// marked map, every cell also carries data-added, and a cell holding new defects has the class
+// "zone added" and a colour of its own scale (blue), so that new defects stand apart from old.
 std::string zone_map_svg(const ZoneMap& map);
 
 }  // namespace qrxreport

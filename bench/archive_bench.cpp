@@ -1,0 +1,148 @@
+// qrxreport's archive: how long `qrxreport archive` takes for a run of 65,534 records, how long
+// `qrxreport history` takes over an archive of 10,000 runs of 100 drives, and how large that
+// archive is. Wall times of whole processes, the median of several.
+// Usage: qrxreport_archive_bench [QRXSIM QRXREPORT]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/log_image.h"
+#include "tools/qrxreport/archive_import.h"
+#include "tools/qrxreport/archive_schema.h"
+#include "tools/qrxreport/sqlite_db.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMostRecords = 65534;
+constexpr double kImportGoalSeconds = 0.5;
+constexpr double kHistoryGoalSeconds = 0.1;
+constexpr int kDrives = 100;
+constexpr int kRunsPerDrive = 100;
+// Each drive's first run holds this many defects, and every later run two more.
+constexpr int kFirstRunDefects = 100;
+constexpr int kGrowthPerRun = 2;
+constexpr int kRepeats = 7;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Wall time of a shell command; its output is thrown away.
+double timed(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system((command + " > /dev/null").c_str());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+  return seconds;
+}
+
+// The archive of many drives, made through the import's own storing code in one transaction
+// (the command makes one transaction a run, which only costs time here).
+bool build_archive(const std::string& path) {
+  qrxreport::SqliteDb db;
+  std::string error;
+  if (!db.open(path, true, &error) || !db.exec("PRAGMA synchronous = OFF", &error)) return false;
+  qrxreport::WriteTransaction transaction(&db);
+  if (!transaction.begin(&error) || !qrxreport::prepare_archive_schema(&db, &error)) return false;
+  for (int d = 0; d < kDrives; ++d) {
+    for (int r = 0; r < kRunsPerDrive; ++r) {
+      qrxreport::ArchivedRun run;
+      run.model = "BENCH DRIVE MODEL";
+      run.serial = "BENCH" + std::to_string(1000 + d);
+      run.digest = run.serial + "-" + std::to_string(r);
+      char when[32];
+      std::snprintf(when, sizeof(when), "20%02d-%02d-01 09:00:00", 10 + r / 12, 1 + r % 12);
+      run.run_at = when;
+      const int defects = kFirstRunDefects + kGrowthPerRun * r;
+      for (int k = 0; k < defects; ++k) run.lbas.push_back(uint64_t(k) * 1000003 + d);
+      run.records = run.sorted_keys = run.lbas.size();
+      run.source = "/bench";
+      qrxreport::ImportResult result;
+      if (!qrxreport::store_run(db, run, &result, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+      }
+    }
+  }
+  return transaction.commit(&error);
+}
+
+std::string quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string qrxsim = fs::absolute(argc > 2 ? argv[1] : QRXSIM_PATH).string();
+  const std::string qrxreport = fs::absolute(argc > 2 ? argv[2] : QRXREPORT_PATH).string();
+  char name[] = "/tmp/qrx_archive_bench_XXXXXX";
+  if (mkdtemp(name) == nullptr) return 1;
+  const fs::path dir = name;
+
+  // A run of the most records a log can hold, all distinct, made by the program on the simulator.
+  fs::create_directories(dir / "run" / "defects");
+  sim::LogImageBuilder log;
+  log.marker(sim::LogImageBuilder::kStateRecorded, sim::LogImageBuilder::kStepAllPassed);
+  for (int k = 0; k < kMostRecords; ++k) log.add(uint64_t{0x1000} * k + 77, uint8_t(k % 7));
+  if (!sim::write_image_file((dir / "run" / "image.bin").string(), log.build())) return 1;
+  timed("cd " + quoted((dir / "run").string()) + " && " + quoted(qrxsim) +
+        " --headless --image image.bin --keys esc 2> /dev/null");
+  const std::string run_dir = (dir / "run" / "defects").string();
+
+  std::vector<double> fresh, checked_only;
+  for (int k = 0; k < kRepeats; ++k) {
+    const std::string db = (dir / ("import" + std::to_string(k) + ".db")).string();
+    fresh.push_back(timed(quoted(qrxreport) + " archive " + quoted(db) + " " + quoted(run_dir)));
+    checked_only.push_back(timed(quoted(qrxreport) + " " + quoted(run_dir)));
+  }
+
+  const std::string big = (dir / "history.db").string();
+  const auto build_start = std::chrono::steady_clock::now();
+  if (!build_archive(big)) return 1;
+  const double build_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
+  std::vector<double> drives, one_drive, into_big;
+  for (int k = 0; k < kRepeats; ++k) {
+    drives.push_back(timed(quoted(qrxreport) + " history " + quoted(big)));
+    one_drive.push_back(timed(quoted(qrxreport) + " history " + quoted(big) + " BENCH1042"));
+  }
+  // One import into the large archive, whose check reads every page first.
+  fs::copy_file(big, dir / "into.db");
+  into_big.push_back(timed(quoted(qrxreport) + " archive " + quoted((dir / "into.db").string()) +
+                           " " + quoted(run_dir)));
+
+  const double import_s = median(fresh);
+  const double history_s = std::max(median(drives), median(one_drive));
+  std::printf("archive of a %d-record run into a new database: %.3f s (goal under %.1f s)\n",
+              kMostRecords, import_s, kImportGoalSeconds);
+  std::printf("  of which reading and checking the run (qrxreport DIR): %.3f s\n",
+              median(checked_only));
+  std::printf("  its database: %.1f MiB\n",
+              static_cast<double>(fs::file_size(dir / "import0.db")) / (1 << 20));
+  std::printf("archive of the same run into the archive below: %.3f s\n", into_big[0]);
+  std::printf(
+      "archive of %d runs of %d drives (%d to %d defects a run): %.1f MiB, built in %.1f s\n",
+      kDrives * kRunsPerDrive, kDrives, kFirstRunDefects,
+      kFirstRunDefects + kGrowthPerRun * (kRunsPerDrive - 1),
+      static_cast<double>(fs::file_size(big)) / (1 << 20), build_seconds);
+  std::printf("history, every drive: %.4f s; one drive's %d runs: %.4f s (goal under %.1f s)\n",
+              median(drives), kRunsPerDrive, median(one_drive), kHistoryGoalSeconds);
+  fs::remove_all(dir);
+  const bool met = import_s < kImportGoalSeconds && history_s < kHistoryGoalSeconds;
+  std::printf("%s\n", met ? "goals met" : "GOALS MISSED");
+  return met ? 0 : 1;
+}

@@ -1,0 +1,79 @@
+// qrxlogimage IMAGE [RECORDS] [--state BYTE] [--step BYTE]: a drive image for qrxsim --image
+// whose error log holds the records listed in RECORDS (or on standard input).
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "tools/qrxlogimage/record_list.h"
+
+namespace {
+
+constexpr int kWritten = 0;
+constexpr int kBadInput = 2;
+// The log's record count is 16 bits and the header takes two of its values.
+constexpr size_t kMostRecords = 65534;
+
+constexpr const char* kUsage =
+    "usage: qrxlogimage IMAGE [RECORDS] [--state BYTE] [--step BYTE]\n"
+    "Writes a drive image for qrxsim --image: LBA 1 the error log's header, record i in\n"
+    "LBA i + 2. RECORDS (default: standard input) lists one record a line, \"LBA [STEP\n"
+    "[OTHER]]\", in decimal or 0x hexadecimal; '#' starts a comment.\n"
+    "  --state BYTE   header byte 6 (default 0x21: recorded)\n"
+    "  --step BYTE    header byte 7 (default 0x41: all tests passed)\n"
+    "Exit status: 0 written, 2 a bad command line or record, or the image cannot be written.\n";
+
+int usage_error(const std::string& message) {
+  std::cerr << "qrxlogimage: " << message << "\n" << kUsage;
+  return kBadInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint8_t state = sim::LogImageBuilder::kStateRecorded;
+  uint8_t step = sim::LogImageBuilder::kStepAllPassed;
+  std::string image_path, records_path;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg == "--help") {
+      std::cout << kUsage;
+      return kWritten;
+    }
+    if (arg == "--state" || arg == "--step") {
+      if (k + 1 >= argc || !qrxlogimage::parse_byte(argv[++k], arg == "--state" ? &state : &step)) {
+        return usage_error(std::string(arg) + " needs a byte value");
+      }
+    } else if (arg.starts_with("--")) {
+      return usage_error("unknown option " + std::string(arg));
+    } else if (image_path.empty()) {
+      image_path = arg;
+    } else if (records_path.empty()) {
+      records_path = arg;
+    } else {
+      return usage_error("more than two files given");
+    }
+  }
+  if (image_path.empty()) return usage_error("no image file given");
+
+  sim::LogImageBuilder image;
+  image.marker(state, step);
+  std::string error;
+  std::ifstream file;
+  if (!records_path.empty() && records_path != "-") {
+    file.open(records_path);
+    if (!file) return usage_error("cannot read " + records_path);
+  }
+  if (!qrxlogimage::read_records(file.is_open() ? file : std::cin, &image, &error)) {
+    return usage_error(error);
+  }
+  if (image.record_count() > kMostRecords) {
+    return usage_error(std::to_string(image.record_count()) + " records, more than the log's " +
+                       std::to_string(kMostRecords));
+  }
+  if (!sim::write_image_file(image_path, image.build())) {
+    std::cerr << "qrxlogimage: cannot write " << image_path << "\n";
+    return kBadInput;
+  }
+  return kWritten;
+}

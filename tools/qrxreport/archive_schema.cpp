@@ -1,0 +1,177 @@
+#include "tools/qrxreport/archive_schema.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qrxreport {
+namespace {
+
+constexpr const char* kCreateVersion2 = R"(
+CREATE TABLE drives (
+  id INTEGER PRIMARY KEY,
+  model TEXT NOT NULL,
+  serial TEXT NOT NULL,
+  UNIQUE (model, serial)
+);
+CREATE TABLE runs (
+  id INTEGER PRIMARY KEY,
+  drive_id INTEGER NOT NULL REFERENCES drives (id),
+  digest TEXT NOT NULL UNIQUE,
+  run_at TEXT,
+  records INTEGER NOT NULL,
+  sorted_keys INTEGER NOT NULL,
+  agree INTEGER NOT NULL,
+  source TEXT NOT NULL,
+  imported_at TEXT NOT NULL,
+  distinct_defects INTEGER NOT NULL DEFAULT 0,
+  new_defects INTEGER
+);
+CREATE INDEX runs_in_time_order ON runs (drive_id, run_at, id);
+CREATE TABLE defects (
+  run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
+  lba INTEGER NOT NULL,
+  PRIMARY KEY (run_id, lba)
+) WITHOUT ROWID;
+CREATE TABLE findings (
+  run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  file TEXT NOT NULL,
+  text TEXT NOT NULL,
+  PRIMARY KEY (run_id, position)
+) WITHOUT ROWID;
+)";
+
+// Version 1 had the same tables without the two counts, and runs indexed by drive alone.
+constexpr const char* kUpgrade1To2 = R"(
+ALTER TABLE runs ADD COLUMN distinct_defects INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE runs ADD COLUMN new_defects INTEGER;
+UPDATE runs SET distinct_defects = (SELECT count(*) FROM defects WHERE defects.run_id = runs.id);
+DROP INDEX runs_by_drive;
+CREATE INDEX runs_in_time_order ON runs (drive_id, run_at, id);
+)";
+
+bool read_pragma(const SqliteDb& db, const char* sql, int64_t* value, std::string* error) {
+  Statement s(db, sql);
+  if (s.step() != SQLITE_ROW) {
+    *error = db.error_text();
+    return false;
+  }
+  *value = s.integer(0);
+  return true;
+}
+
+bool count_tables(const SqliteDb& db, int64_t* tables, std::string* error) {
+  Statement s(db, "SELECT count(*) FROM sqlite_schema");
+  if (s.step() != SQLITE_ROW) {
+    *error = db.error_text();
+    return false;
+  }
+  *tables = s.integer(0);
+  return true;
+}
+
+struct ArchiveState {
+  int64_t application_id = 0, version = 0, tables = 0;
+};
+
+bool read_state(const SqliteDb& db, ArchiveState* state, std::string* error) {
+  return read_pragma(db, "PRAGMA application_id", &state->application_id, error) &&
+         read_pragma(db, "PRAGMA user_version", &state->version, error) &&
+         count_tables(db, &state->tables, error);
+}
+
+bool check_archive(const ArchiveState& state, std::string* error) {
+  if (state.application_id != kArchiveApplicationId) {
+    *error = "the database is not a qrxreport archive";
+    return false;
+  }
+  if (state.version > kArchiveSchemaVersion || state.version < 1) {
+    *error = "the archive has schema version " + std::to_string(state.version) +
+             ", which this qrxreport does not know (it knows 1 to " +
+             std::to_string(kArchiveSchemaVersion) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool set_version(SqliteDb* db, int version, std::string* error) {
+  // PRAGMA takes no bound parameter; the values are the program's own integers.
+  return db->exec("PRAGMA application_id = " + std::to_string(kArchiveApplicationId) +
+                      "; PRAGMA user_version = " + std::to_string(version),
+                  error);
+}
+
+bool upgrade_from_1(SqliteDb* db, std::string* error) {
+  if (!db->exec(kUpgrade1To2, error)) return false;
+  Statement drives(*db, "SELECT id FROM drives");
+  std::vector<int64_t> ids;
+  while (drives.step() == SQLITE_ROW) ids.push_back(drives.integer(0));
+  for (int64_t id : ids) {
+    if (!refresh_growth(*db, id, 0, error)) return false;
+  }
+  return set_version(db, 2, error);
+}
+
+}  // namespace
+
+bool prepare_archive_schema(SqliteDb* db, std::string* error) {
+  ArchiveState state;
+  if (!read_state(*db, &state, error)) return false;
+  if (state.application_id == 0 && state.version == 0 && state.tables == 0) {
+    return db->exec(kCreateVersion2, error) && set_version(db, kArchiveSchemaVersion, error);
+  }
+  if (!check_archive(state, error)) return false;
+  if (state.version == 1 && !upgrade_from_1(db, error)) return false;
+  return true;
+}
+
+bool open_archive_for_reading(SqliteDb* db, std::string* error) {
+  ArchiveState state;
+  if (!read_state(*db, &state, error) || !check_archive(state, error)) return false;
+  if (state.version == kArchiveSchemaVersion) return true;
+  WriteTransaction upgrade(db);
+  if (upgrade.begin(error) && prepare_archive_schema(db, error) && upgrade.commit(error))
+    return true;
+  *error = "the archive has schema version " + std::to_string(state.version) +
+           " and cannot be upgraded to " + std::to_string(kArchiveSchemaVersion) + ": " + *error;
+  return false;
+}
+
+bool refresh_growth(const SqliteDb& db, int64_t drive_id, int64_t changed_run, std::string* error) {
+  Statement order(db, "SELECT id FROM runs WHERE drive_id = ?1 ORDER BY run_at, id");
+  order.bind(1, drive_id);
+  std::vector<int64_t> runs;
+  int status;
+  while ((status = order.step()) == SQLITE_ROW) runs.push_back(order.integer(0));
+  if (status != SQLITE_DONE) {
+    *error = db.error_text();
+    return false;
+  }
+  // Only the changed run and the one after it have a new previous run; 0 refreshes them all.
+  size_t first = 0;
+  if (changed_run != 0) {
+    while (first < runs.size() && runs[first] != changed_run) ++first;
+  }
+  const size_t last = changed_run != 0 ? std::min(first + 2, runs.size()) : runs.size();
+  Statement growth(db, R"(
+UPDATE runs SET new_defects = CASE WHEN ?2 IS NULL THEN NULL ELSE (
+  SELECT count(*) FROM defects d WHERE d.run_id = ?1 AND NOT EXISTS (
+    SELECT 1 FROM defects p WHERE p.run_id = ?2 AND p.lba = d.lba)) END
+WHERE id = ?1)");
+  for (size_t k = first; k < last; ++k) {
+    growth.reset();
+    growth.bind(1, runs[k]);
+    if (k == 0) {
+      growth.bind_null(2);
+    } else {
+      growth.bind(2, runs[k - 1]);
+    }
+    if (!growth.run()) {
+      *error = db.error_text();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace qrxreport

@@ -1,0 +1,30 @@
+// The archive database's schema: its tables, its version and the upgrade from older versions.
+#pragma once
+
+#include <string>
+
+#include "tools/qrxreport/sqlite_db.h"
+
+namespace qrxreport {
+
+// PRAGMA application_id of every archive: "QRXR".
+constexpr int kArchiveApplicationId = 0x51525852;
+// PRAGMA user_version. 1: drives, runs, defects, findings. 2: each run also stores its distinct
+// defects and its growth since the drive's previous run, and runs are indexed in time order, so
+// that a history is read without counting every run's defects again.
+constexpr int kArchiveSchemaVersion = 2;
+
+// Within a write transaction: makes the schema in an empty database, or upgrades an archive of
+// an older version. False, with the reason, for a database that is not an archive or is newer.
+bool prepare_archive_schema(SqliteDb* db, std::string* error);
+
+// For reading: true when the database is an archive of the current version. An archive of an
+// older version is upgraded first, in a write transaction of its own.
+bool open_archive_for_reading(SqliteDb* db, std::string* error);
+
+// A run's growth is the number of its defects that the drive's previous run (in time order)
+// does not hold, NULL for the drive's first run. Refreshes it for `changed_run` and the run after
+// it (whose previous run it now is), or for every run of the drive when `changed_run` is 0.
+bool refresh_growth(const SqliteDb& db, int64_t drive_id, int64_t changed_run, std::string* error);
+
+}  // namespace qrxreport

@@ -1,0 +1,104 @@
+#include "tools/qrxreport/command_line.h"
+
+#include "tools/qrxreport/report_options.h"
+
+namespace qrxreport {
+namespace {
+
+struct CommandForm {
+  Command command;
+  std::string_view name;
+  size_t min_operands, max_operands;
+  std::string_view operands;  // as the usage line names them
+};
+
+constexpr CommandForm kForms[] = {
+    {Command::kCompare, "compare", 2, 2, "OLD_DIR NEW_DIR"},
+    {Command::kArchive, "archive", 2, 2, "DB DIR"},
+    {Command::kHistory, "history", 1, 2, "DB [SERIAL]"},
+};
+
+const CommandForm& form_of(Command command) {
+  for (const CommandForm& f : kForms) {
+    if (f.command == command) return f;
+  }
+  return kForms[0];
+}
+
+}  // namespace
+
+std::optional<Command> command_named(std::string_view word) {
+  for (const CommandForm& f : kForms) {
+    if (f.name == word) return f.command;
+  }
+  return std::nullopt;
+}
+
+bool parse_command_options(int argc, const char* const* argv, CommandOptions* options,
+                           std::string* error) {
+  const CommandForm& form = form_of(*command_named(argv[1]));
+  options->command = form.command;
+  const std::string name(form.name);
+  const bool compare = form.command == Command::kCompare;
+  const bool archive = form.command == Command::kArchive;
+  for (int k = 2; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    const auto value = [&](std::string_view option) -> const char* {
+      if (k + 1 < argc) return argv[++k];
+      *error = std::string(option) + " needs a value";
+      return nullptr;
+    };
+    if (arg == "--help" || arg == "-h") {
+      options->help = true;
+    } else if (arg == "--json" && !archive) {
+      options->json = true;
+    } else if (arg == "--force" && compare) {
+      options->force = true;
+    } else if (arg == "--html" && compare) {
+      const char* path = value(arg);
+      if (path == nullptr) return false;
+      options->html_path = path;
+    } else if (arg == "--capacity" && compare) {
+      const char* text = value(arg);
+      uint64_t sectors = 0;
+      if (text == nullptr || !parse_capacity(text, &sectors, error)) return false;
+      options->capacity_sectors = sectors;
+    } else if (arg.starts_with("-") && arg != "-") {
+      *error = name + " takes no option " + std::string(arg);
+      return false;
+    } else {
+      options->operands.emplace_back(arg);
+    }
+  }
+  if (options->help) return true;
+  const size_t n = options->operands.size();
+  if (n < form.min_operands || n > form.max_operands) {
+    *error = name + " takes " + std::string(form.operands) + ", given " + std::to_string(n) +
+             (n == 1 ? " operand" : " operands");
+    return false;
+  }
+  return true;
+}
+
+std::string commands_usage() {
+  return "\n"
+         "  or:  qrxreport compare OLD_DIR NEW_DIR [--json] [--html FILE] [--capacity SECTORS]\n"
+         "                         [--force]\n"
+         "  or:  qrxreport archive DB DIR\n"
+         "  or:  qrxreport history DB [SERIAL] [--json]\n"
+         "compare checks both runs, then lists the defects new in NEW_DIR, those gone from\n"
+         "OLD_DIR, the unchanged count, the zones that grew and the time between the runs.\n"
+         "  --force              compare runs of different drives (model or serial differ)\n"
+         "  --html FILE          also write a page whose map marks the new defects apart\n"
+         "Exit status of compare: 0 no new defects, 1 new defects, 2 a file cannot be read or\n"
+         "a bad command line, 3 different drives (without --force).\n"
+         "archive checks the run in DIR and stores it in the SQLite database DB (made on first\n"
+         "use); a run stored before is not stored again. Exit status: 0 stored, its files\n"
+         "agree; 1 stored with its findings; 2 the run or the database cannot be read or\n"
+         "written (not a database, damaged, read-only, locked too long), or a bad command line.\n"
+         "history lists the drives in DB, or the runs of the drive with SERIAL in time order.\n"
+         "Exit status: 0 listed, 1 no drive has SERIAL, 2 the database cannot be read or a bad\n"
+         "command line.\n";
+}
+
+}  // namespace qrxreport

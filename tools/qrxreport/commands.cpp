@@ -1,0 +1,165 @@
+#include "tools/qrxreport/commands.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "tools/qrxreport/archive_history.h"
+#include "tools/qrxreport/archive_import.h"
+#include "tools/qrxreport/checks.h"
+#include "tools/qrxreport/compare_report.h"
+#include "tools/qrxreport/escape.h"
+#include "tools/qrxreport/log_files.h"
+#include "tools/qrxreport/log_formats.h"
+#include "tools/qrxreport/report_options.h"
+#include "tools/qrxreport/summary.h"
+
+namespace qrxreport {
+namespace {
+
+namespace fs = std::filesystem;
+
+namespace archive_status {
+constexpr int kStored = 0;
+constexpr int kStoredWithFindings = 1;
+constexpr int kCannotStore = 2;
+}  // namespace archive_status
+
+namespace history_status {
+constexpr int kListed = 0;
+constexpr int kNoSuchDrive = 1;
+constexpr int kCannotRead = 2;
+}  // namespace history_status
+
+// Shared by every command's failure: one line on standard error.
+int fail(std::ostream& err, const std::string& message, int status) {
+  err << "qrxreport: " << terminal_text(message) << "\n";
+  return status;
+}
+
+bool read_checked(const std::string& dir, LogFiles* files, CheckedRun* run, std::string* error) {
+  if (!read_log_files(dir, files, error)) return false;
+  run->findings = check_log(*files);
+  run->summary = summarize(*files);
+  return true;
+}
+
+// The page must not take the place of one of the files it reports on.
+bool is_an_input(const std::string& page, const std::vector<std::string>& dirs) {
+  std::error_code ec;
+  for (const std::string& dir : dirs) {
+    for (std::string_view name :
+         {file_name::kDefectBin, file_name::kDefectTxt, file_name::kSortedTxt,
+          file_name::kSortedBin, file_name::kDefectDft}) {
+      if (fs::equivalent(page, fs::path(dir) / name, ec)) return true;
+    }
+  }
+  return false;
+}
+
+int compare(const CommandOptions& o, std::ostream& out, std::ostream& err) {
+  LogFiles old_files, new_files;
+  CompareResult result;
+  std::string error;
+  if (!read_checked(o.operands[0], &old_files, &result.old_run, &error) ||
+      !read_checked(o.operands[1], &new_files, &result.new_run, &error)) {
+    return fail(err, error, compare_status::kCannotRead);
+  }
+  result.same_drive = same_drive(result.old_run.summary, result.new_run.summary);
+  result.forced = !result.same_drive && o.force;
+  if (result.same_drive || o.force) {
+    result.comparison = compare_runs(result.old_run.summary, result.new_run.summary);
+    result.exit_status = result.comparison->added.empty() ? compare_status::kNoNewDefects
+                                                          : compare_status::kNewDefects;
+  } else {
+    result.exit_status = compare_status::kDifferentDrives;
+  }
+  if (!o.html_path.empty()) {
+    if (is_an_input(o.html_path, o.operands)) {
+      return fail(err, "will not write the page over " + o.html_path + ", one of the run's files",
+                  compare_status::kCannotRead);
+    }
+    std::ofstream page(o.html_path, std::ios::binary | std::ios::trunc);
+    page << compare_html(result, o.capacity_sectors);
+    page.close();
+    if (!page) return fail(err, "cannot write " + o.html_path, compare_status::kCannotRead);
+  }
+  out << (o.json ? compare_json(result) : compare_text(result));
+  return result.exit_status;
+}
+
+int archive(const CommandOptions& o, std::ostream& out, std::ostream& err) {
+  const std::string& db = o.operands[0];
+  const std::string& dir = o.operands[1];
+  LogFiles files;
+  CheckedRun run;
+  std::string error;
+  if (!read_checked(dir, &files, &run, &error)) {
+    return fail(err, error, archive_status::kCannotStore);
+  }
+  ImportResult result;
+  if (!import_run(db, archived_run(files, run.summary, run.findings), &result, &error)) {
+    return fail(err, "cannot store " + dir + " in " + db + ": " + error,
+                archive_status::kCannotStore);
+  }
+  out << "qrxreport archive: " << terminal_text(dir)
+      << (result.already_stored ? " was already stored in " : " stored in ") << terminal_text(db)
+      << " as run " << result.run_id;
+  if (!run.findings.empty()) {
+    out << ", with " << run.findings.size()
+        << (run.findings.size() == 1 ? " finding" : " findings");
+  }
+  out << "\n";
+  return run.findings.empty() ? archive_status::kStored : archive_status::kStoredWithFindings;
+}
+
+int history(const CommandOptions& o, std::ostream& out, std::ostream& err) {
+  const std::string& db = o.operands[0];
+  std::string error;
+  if (o.operands.size() == 1) {
+    std::vector<DriveHistory> drives;
+    if (!list_drives(db, &drives, &error)) {
+      return fail(err, "cannot read " + db + ": " + error, history_status::kCannotRead);
+    }
+    out << (o.json ? drives_json(db, drives, history_status::kListed) : drives_text(db, drives));
+    return history_status::kListed;
+  }
+  const std::string& serial = o.operands[1];
+  std::vector<DriveRuns> drives;
+  if (!list_runs(db, serial, &drives, &error)) {
+    return fail(err, "cannot read " + db + ": " + error, history_status::kCannotRead);
+  }
+  const int status = drives.empty() ? history_status::kNoSuchDrive : history_status::kListed;
+  out << (o.json ? runs_json(db, serial, drives, status) : runs_text(db, serial, drives));
+  return status;
+}
+
+}  // namespace
+
+int run_command(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  switch (options.command) {
+    case Command::kCompare:
+      return compare(options, out, err);
+    case Command::kArchive:
+      return archive(options, out, err);
+    case Command::kHistory:
+      break;
+  }
+  return history(options, out, err);
+}
+
+int command_main(int argc, const char* const* argv) {
+  CommandOptions options;
+  std::string error;
+  if (!parse_command_options(argc, argv, &options, &error)) {
+    std::cerr << bad_command_line(error);
+    return compare_status::kCannotRead;
+  }
+  if (options.help) {
+    std::cout << report_usage() << commands_usage();
+    return 0;
+  }
+  return run_command(options, std::cout, std::cerr);
+}
+
+}  // namespace qrxreport

@@ -1,0 +1,103 @@
+#include "tools/qrxreport/console_view.h"
+
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "tools/qrxreport/escape.h"
+#include "tools/qrxreport/log_formats.h"
+#include "tools/qrxreport/summary_text.h"
+#include "tools/qrxreport/zone_map.h"
+
+namespace qrxreport {
+namespace {
+
+constexpr char kEmptyCell = '.';
+constexpr char kTenOrMore = '#';
+constexpr size_t kRowLabelColumns = 10;  // "  1984 GB "
+constexpr std::string_view kCut = "...";
+
+class View {
+ public:
+  void line(const std::string& text, Shade shade = Shade::kPlain) {
+    std::string shown = text;
+    if (shown.size() > kConsoleColumns) {
+      shown.resize(kConsoleColumns - kCut.size());
+      shown += kCut;
+    }
+    lines_.push_back({shown, std::vector<Shade>(shown.size(), shade)});
+  }
+  // Appends to the last line: text that fits, each character with its own shade.
+  void append(char c, Shade shade) {
+    lines_.back().text += c;
+    lines_.back().shades.push_back(shade);
+  }
+  std::vector<ViewLine> take() { return std::move(lines_); }
+
+ private:
+  std::vector<ViewLine> lines_;
+};
+
+char cell_glyph(uint64_t count) {
+  if (count == 0) return kEmptyCell;
+  return count < 10 ? static_cast<char>('0' + count) : kTenOrMore;
+}
+
+Shade cell_shade(uint64_t count, uint64_t busiest) {
+  if (count == 0) return Shade::kPlain;
+  // As on the page: the cell's place between one defect and the busiest cell.
+  return busiest <= 1 || 2 * (count - 1) >= busiest - 1 ? Shade::kManyDefects : Shade::kFewDefects;
+}
+
+}  // namespace
+
+std::vector<ViewLine> console_view(const Summary& summary, const std::vector<Finding>& findings,
+                                   std::optional<uint64_t> capacity_sectors) {
+  View view;
+  view.line("qrxreport: " + terminal_text(summary.dir));
+  view.line("Drive \"" + terminal_text(summary.header.model) + "\" serial \"" +
+            terminal_text(summary.header.serial) + "\"");
+  view.line("Run " + run_date_text(summary) + " " + run_time_text(summary) + "  Records " +
+            std::to_string(summary.records) + "  Distinct " + std::to_string(summary.distinct) +
+            "  Repeated " + std::to_string(summary.repeated) + "  Sorted keys " +
+            std::to_string(summary.sorted.size()));
+  if (findings.empty()) {
+    view.line("Files: all five agree.", Shade::kAgree);
+  } else {
+    view.line("Findings: " + std::to_string(findings.size()) + " (qrxreport without --tty lists " +
+                  (findings.size() == 1 ? "it)" : "them all)"),
+              Shade::kFindings);
+    for (size_t k = 0; k < findings.size() && k < kConsoleFindings; ++k) {
+      view.line("  " + terminal_text(finding_line(findings[k])));
+    }
+  }
+  view.line("");
+
+  const ZoneMap map = make_zone_map(summary, capacity_sectors, kConsoleMapRows * kMapColumns);
+  view.line("Defects per " +
+            (map.zones_per_cell == 1 ? std::string("1 GB zone")
+                                     : std::to_string(map.zones_per_cell) + " GB cell") +
+            ", " + std::to_string(map.zones) + (map.zones == 1 ? " zone" : " zones") +
+            " of 1 GB from LBA 0:");
+  for (uint64_t cell = 0; cell < map.cells.size(); ++cell) {
+    if (cell % kMapColumns == 0) {
+      char label[24];
+      std::snprintf(label, sizeof(label), "%*llu GB ", static_cast<int>(kRowLabelColumns - 4),
+                    static_cast<unsigned long long>(cell * map.zones_per_cell));
+      view.line(label);
+    }
+    view.append(cell_glyph(map.cells[cell]), cell_shade(map.cells[cell], map.busiest));
+  }
+  view.line("Key: . none, 1 to 9 defects, # 10 or more; busiest cell " +
+            std::to_string(map.busiest));
+  std::string busiest = "Busiest zones:";
+  const std::vector<ZoneCount> zones = busiest_zones(summary, kBusiestZonesListed);
+  if (zones.empty()) busiest += " none";
+  for (const ZoneCount& z : zones) {
+    busiest += " " + std::to_string(z.zone) + " (" + std::to_string(z.defects) + ")";
+  }
+  view.line(busiest);
+  return view.take();
+}
+
+}  // namespace qrxreport

@@ -1,0 +1,31 @@
+// Pieces that every JSON document of qrxreport writes the same way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/qrxreport/findings.h"
+#include "tools/qrxreport/summary.h"
+
+namespace qrxreport {
+
+std::string json_number_or_null(const std::optional<uint64_t>& value);
+
+// {"file", "where", "position", "column", "subject", "expected", "found", "text"}
+std::string json_finding(const Finding& finding);
+// The findings as an array, one object a line, each line indented by `indent`.
+std::string json_findings(const std::vector<Finding>& findings, const std::string& indent);
+
+// {"model": ..., "serial": ...} and {"date": ..., "time": ...} of a run's sorted.txt.
+std::string json_drive(const Summary& summary);
+std::string json_run_time(const Summary& summary);
+
+// [{"zone", "first_lba", "defects"}, ...]
+std::string json_zones(const std::vector<ZoneCount>& zones);
+
+// [1, 2, 3]
+std::string json_numbers(const std::vector<uint64_t>& values);
+
+}  // namespace qrxreport
