@@ -67,6 +67,10 @@ void AtaDrive::write8(uint8_t reg, uint8_t value) {
   if (board_selected()) return;
   if (reg == task_reg::kData || busy()) {
     ++record_.writes_ignored;
+    if (reg == task_reg::kStatusCommand) {
+      monitor_.record("command-while-busy", "command " + hex_byte(value) + " written with status " +
+                                                hex_byte(shown_status()));
+    }
     return;
   }
   switch (reg) {

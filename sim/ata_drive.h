@@ -11,6 +11,7 @@
 
 #include "sim/ata_registers.h"
 #include "sim/drive_image.h"
+#include "sim/protocol_monitor.h"
 #include "sim/task_file.h"
 #include "sim/virtual_clock.h"
 
@@ -85,6 +86,8 @@ class AtaDrive : public TaskFileDevice {
   uint16_t read16(uint8_t reg) override;
 
   const DriveRecord& record() const { return record_; }
+  // What the drive refused, with the rule each breach broke.
+  const ProtocolMonitor& monitor() const { return monitor_; }
   // The status the drive holds, before the fault switches; for tests of the model.
   uint8_t status() const { return status_; }
 
@@ -130,6 +133,7 @@ class AtaDrive : public TaskFileDevice {
   DriveTiming timing_;
   DriveFaults faults_;
   DriveRecord record_;
+  ProtocolMonitor monitor_{clock_, "drive"};
 
   // The task-file registers.
   uint8_t features_ = 0;

@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kExitBadUsage = 2;
+// A simulated device refused some of the program's register traffic: the run is not one that
+// real hardware would have gone along with, whatever the program made of it.
+constexpr int kExitProtocolViolations = 8;
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "qrxsim: %s\nTry 'qrxsim --help' for the options.\n", message.c_str());
@@ -69,5 +72,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "simulated card time: %.2f s\n",
                static_cast<double>(machine.clock.now_ns()) / 1e9);
-  return result.status;
+  const uint64_t violations = machine.violation_count();
+  std::fputs(sim::violation_summary(violations, machine.violations()).c_str(), stderr);
+  return violations > 0 ? kExitProtocolViolations : result.status;
 }

@@ -346,6 +346,7 @@ std::string sim_options_help() {
   }
   text +=
       "\nExit status: the program's (0 done, 1 after a file failure), 2 for a bad option,\n"
-      "3 when the program waits for a key and none is left.\n";
+      "3 when the program waits for a key and none is left, 8 when a simulated device\n"
+      "recorded protocol violations (listed on standard error), whatever the program's.\n";
   return text;
 }

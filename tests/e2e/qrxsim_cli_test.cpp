@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/protocol_summary.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,6 +80,7 @@ TEST_F(QrxsimCli, BadOptionsAreRefusedWithOneLineAndNothingRuns) {
     EXPECT_NE(r.err.find(c.named), std::string::npos) << c.arguments << ": " << r.err;
     EXPECT_NE(r.err.find("Try 'qrxsim --help'"), std::string::npos) << c.arguments;
     EXPECT_EQ(r.err.find("simulated card time"), std::string::npos) << "it ran: " << c.arguments;
+    EXPECT_FALSE(test_support::protocol_violations(r.err).has_value()) << c.arguments;
     EXPECT_FALSE(fs::exists(dir_ / "screen.txt")) << c.arguments;
     EXPECT_TRUE(defects_empty()) << c.arguments;
   }
@@ -87,12 +90,14 @@ TEST_F(QrxsimCli, AKeyPromptWithNoKeysLeftEndsTheRunWithStatus3) {
   fs::remove(dir_ / "defects");  // the failure exit will ask for <ESC>
   const Result none = run("--headless --screen screen.txt");
   EXPECT_EQ(none.status, 3);
+  EXPECT_TRUE(test_support::no_protocol_violations(none.err));
   EXPECT_NE(none.err.find("key script is used up"), std::string::npos) << none.err;
   EXPECT_NE(slurp(dir_ / "screen.txt").find("FILE CREATE ERROR"), std::string::npos)
       << "the screen as it stood at the prompt";
 
   const Result too_few = run("--headless --keys x,y");
   EXPECT_EQ(too_few.status, 3) << "x and y do not answer the prompt, and then none is left";
+  EXPECT_TRUE(test_support::no_protocol_violations(too_few.err));
   EXPECT_EQ(run("--headless --keys x,esc").status, 1) << "the failure exit's own status";
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/log_image.h"
+#include "tests/support/protocol_summary.h"
 
 namespace {
 
@@ -393,6 +394,7 @@ TEST_P(FaultSuite, EndsInTimeWithItsScreenStatusAndFiles) {
   const Outcome outcome = run(c);
 
   EXPECT_EQ(outcome.status, c.status) << outcome.stderr_text;
+  EXPECT_TRUE(test_support::no_protocol_violations(outcome.stderr_text));
   ASSERT_TRUE(outcome.seconds.has_value()) << outcome.stderr_text;
   EXPECT_LE(*outcome.seconds, c.max_seconds);
   EXPECT_GE(*outcome.seconds, c.min_seconds);
