@@ -29,7 +29,8 @@ AtaDrive::AtaDrive(VirtualClock& clock, const DriveOptions& options)
       model_(options.model),
       serial_(options.serial),
       timing_(options.timing),
-      faults_(options.faults) {}
+      faults_(options.faults),
+      heads_calibrated_(options.heads_calibrated) {}
 
 // ---- Register access --------------------------------------------------------------------------
 
@@ -189,6 +190,10 @@ void AtaDrive::write_command(uint8_t opcode) {
   cmd_ =
       CommandRecord{features_, nsector_, sector_, lcyl_, hcyl_, select_, opcode, clock_.now_ns()};
   record_.commands.push_back(cmd_);
+  if (opcode == ata::command::kRecalibrate) heads_calibrated_ = true;
+  if (opcode == ata::command::kReadSectors && !heads_calibrated_) {
+    refuse("read-before-recalibrate", "READ SECTORS with no RECALIBRATE since power-on");
+  }
   status_before_ = shown_status();
   taken_at_ns_ = cmd_.at_ns + uint64_t{timing_.command_taken_us} * kNsPerUs;
   data_pos_ = data_end_ = 0;
@@ -229,6 +234,7 @@ void AtaDrive::identify_transfer() {
 void AtaDrive::read_sectors() {
   // Only 28-bit LBA addressing is implemented; a CHS address is refused.
   if ((cmd_.device & ata::device::kLba) == 0) return abort_command();
+  if (!heads_calibrated_) return fail(ata::error::kIdnf);
   if (const ErrorFault* fault = matching_error(std::nullopt)) return fail(fault->error);
   if (faults_.no_drq_after_read) return complete();
   next_lba_ = static_cast<uint32_t>(cmd_.device & ata::device::kLbaTopMask) << 24 |

@@ -77,6 +77,9 @@ struct DriveOptions {
   // The sectors the drive has (IDENTIFY reports them; a read beyond them fails with IDNF); by
   // default as many as the image holds. An image shorter than that reads as zeros beyond its end.
   std::optional<uint32_t> capacity_sectors;
+  // After power-on the drive does not know where its heads are: a READ SECTORS before the first
+  // RECALIBRATE finds no sector ID. True: as if a RECALIBRATE had been issued already.
+  bool heads_calibrated = false;
   DriveTiming timing;
   DriveFaults faults;
 };
@@ -182,6 +185,9 @@ class AtaDrive : public TaskFileDevice {
   uint8_t select_ = 0;  // device
   uint8_t status_ = ata::status::kDrdy | ata::status::kDsc;
   uint8_t error_ = 0;
+
+  // A RECALIBRATE has been taken since power-on.
+  bool heads_calibrated_;
 
   // The command being carried out, with its registers as written, and its timing.
   CommandRecord cmd_;
