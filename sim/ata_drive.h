@@ -134,15 +134,17 @@ class AtaDrive : public TaskFileDevice {
 
   bool addresses_device_1() const { return (select_ & ata::device::kDevice1) != 0; }
   // Busy in fact, whatever a stuck status register shows.
-  bool busy() const { return (status_ & ata::status::kBsy) || faults_.stays_busy; }
+  bool busy() const { return (real_status() & ata::status::kBsy) != 0; }
   // A command's data phase has begun or is due: DRQ set, or the sector still on its way.
   bool in_transfer() const;
+  // The state the drive is in, and what its status register shows of it (a stuck latch, a
+  // fault switch).
+  uint8_t real_status() const;
   uint8_t shown_status() const;
   uint8_t read_status();
   uint16_t read_data();
   void write_register(uint8_t reg, uint8_t value);
   void write_command(uint8_t opcode);
-  void refuse(const char* rule, const std::string& what);
   std::string registers_text() const;
 
   // Command handlers, run when the busy phase after the command ends.
