@@ -284,6 +284,11 @@ std::vector<FaultCase> fault_cases() {
        kBringUpSeconds, 0, {{34, 12, kResetError + "        "}}, kNoFiles},
       {"failed_resets_both_answered", "--drive-error-command 0x10:0x02", "x,x", kDir, 0,
        kBringUpSeconds, 0, {kModelLine, kClosing}, all},
+      // The drive hangs busy after IDENTIFY's sector: the transfer's busy wait spends its 10,000
+      // delays of 1 ms, then the decoding shows the busy message and waits for <ESC>.
+      {"drive_hangs_after_a_sector", "--drive-busy-after-sector", "", kDir, 3, kBringUpSeconds,
+       10, {kConfigDefaults, {34, 12, "              Drive Buisy            "}, kDrivePrompt},
+       kNoFiles},
       // A slow drive: every command busy for 200 ms. The program's busy waits sit it out.
       {"slow_drive", "--drive-busy-us 200000", "", kDir, 0, kBringUpSeconds, 10 * 0.2,
        {kModelLine, kClosing}, all},
