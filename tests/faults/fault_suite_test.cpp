@@ -39,6 +39,7 @@ constexpr uint16_t kSortedWithUnreadable = 4;
 // Every wait of the program has its budget; a run beyond these is a hang cut short.
 constexpr double kBringUpSeconds = 100;   // load wait, 8 s revision wait, line resets
 constexpr double kBusyWaitSeconds = 120;  // one busy wait of 20000 timer units, with its polls
+constexpr double kWorkingRunSeconds = 10;  // the whole run on a working machine
 
 // A drive whose reads never deliver data: the record count is taken from a zeroed buffer.
 constexpr uint16_t kCountFromZeros = 65534;
@@ -191,7 +192,9 @@ std::vector<FaultCase> fault_cases() {
   const Files unreadable = {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
                             sorted_bin_size(kSortedWithUnreadable), kDftSize};
   return {
-      {"working_machine", "", "", kDir, 0, kBringUpSeconds, 0,
+      // Some 3 s of card time; a program that waits where it need not (say, for a data word
+      // after the last one) takes seconds more.
+      {"working_machine", "", "", kDir, 0, kWorkingRunSeconds, 0,
        {kBanner, kModelLine, loaded(kRecords - 1), {1, 9, "      5 Defects Sorted..."}, kClosing},
        all},
 
