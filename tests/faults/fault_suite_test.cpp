@@ -268,6 +268,10 @@ std::vector<FaultCase> fault_cases() {
       // transfers it shows nothing.
       {"corrected_data", "--drive-corrected", "x,x", kDir, 0, kBringUpSeconds, 0,
        {{33, 12, std::string(45, ' ')}, kClosing}, all},
+      // DF and CORR together: DF is decoded first, so the write-fault message stands.
+      {"write_fault_and_corrected_data", "--drive-write-fault --drive-corrected", "x,x", kDir, 0,
+       kBringUpSeconds, 0,
+       {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
       // Record 2's sector is uncorrectable: no message, and the record repeats record 1.
       {"uncorrectable_sector", "--drive-error-lba " + std::to_string(kUnreadableLba) + ":0x40", "",
        kDir, 0, kBringUpSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
