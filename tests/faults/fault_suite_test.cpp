@@ -37,8 +37,8 @@ constexpr uint32_t kUnreadableLba = 4;
 constexpr uint16_t kSortedWithUnreadable = 4;
 
 // Every wait of the program has its budget; a run beyond these is a hang cut short.
-constexpr double kBringUpSeconds = 100;   // load wait, 8 s revision wait, line resets
-constexpr double kBusyWaitSeconds = 120;  // one busy wait of 20000 timer units, with its polls
+constexpr double kBringUpSeconds = 100;    // load wait, 8 s revision wait, line resets
+constexpr double kBusyWaitSeconds = 120;   // one busy wait of 20000 timer units, with its polls
 constexpr double kWorkingRunSeconds = 10;  // the whole run on a working machine
 
 // A drive whose reads never deliver data: the record count is taken from a zeroed buffer.
@@ -178,7 +178,7 @@ std::string disk_full_after(int64_t bytes) { return "--disk-full-after " + std::
 FaultCase error_bits(const char* name, const char* error, const std::string& message,
                      const Files& files) {
   return {name, "--drive-error-lba " + std::to_string(kUnreadableLba) + ":" + error, "",
-          Workdir::kDefectsDir, 0, kBringUpSeconds, 0, {{34, 12, message}, kClosing}, files,
+          Workdir::kDefectsDir, 0, kWorkingRunSeconds, 0, {{34, 12, message}, kClosing}, files,
           kUnreadableLba - 2};
 }
 const std::string kAbortedMessage = "            Aborted Command             ";
@@ -273,8 +273,9 @@ std::vector<FaultCase> fault_cases() {
        kBringUpSeconds, 0,
        {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
       // Record 2's sector is uncorrectable: no message, and the record repeats record 1.
+      // A transfer that waits for data that never comes would take seconds more.
       {"uncorrectable_sector", "--drive-error-lba " + std::to_string(kUnreadableLba) + ":0x40", "",
-       kDir, 0, kBringUpSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
+       kDir, 0, kWorkingRunSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
        {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
         sorted_bin_size(kSortedWithUnreadable), kDftSize},
        kUnreadableLba - 2},
@@ -301,7 +302,7 @@ std::vector<FaultCase> fault_cases() {
        {kModelLine, kClosing}, all},
       // A drive of 5 sectors under a log of 6 records: records 3 to 5 (LBA 5 to 7) lie beyond
       // it, their reads end with IDNF (no message), and each repeats record 2.
-      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kBringUpSeconds, 0,
+      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kWorkingRunSeconds, 0,
        {{1, 9, "      3 Defects Sorted..."}, {34, 12, std::string(40, ' ')}, kClosing},
        {all.bin, all.txt, sorted_txt_size(3), sorted_bin_size(3), kDftSize}, 5},
 
