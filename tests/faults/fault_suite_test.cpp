@@ -301,12 +301,10 @@ std::vector<FaultCase> fault_cases() {
       {"slow_drive", "--drive-busy-us 200000", "", kDir, 0, kBringUpSeconds, 10 * 0.2,
        {kModelLine, kClosing}, all},
       // A RECALIBRATE that takes 100 s outlasts the busy wait after the command (20000 timer
-      // units): the decoding finds the drive still busy and asks for <ESC>; the failed reset then
-      // waits for a key. The second reset is written once the drive is free, and its own busy
-      // wait runs out in the same way; no key is left for its prompt.
-      {"drive_slower_than_the_busy_wait", "--drive-busy-us 100000000", "esc,x", kDir, 3,
-       kBringUpSeconds + 2 * kBusyWaitSeconds + 100, 100 + 20,
-       {{34, 12, "              Drive Buisy            "}, kDrivePrompt}, kNoFiles},
+      // units): the decoding finds the drive still busy and asks for <ESC>, and the reset, failed,
+      // then waits for any key; none is left.
+      {"drive_slower_than_the_busy_wait", "--drive-busy-us 100000000", "esc", kDir, 3,
+       kBringUpSeconds + kBusyWaitSeconds, 20, {{34, 12, kResetError}}, kNoFiles},
       // A drive of 5 sectors under a log of 6 records: records 3 to 5 (LBA 5 to 7) lie beyond
       // it, their reads end with IDNF (no message), and each repeats record 2.
       {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kWorkingRunSeconds, 0,
