@@ -45,7 +45,8 @@ adr frame 0001 8086 7010 0170 FFFE  # FFFE: no load frame
   --bin "$build/src/app/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf"
 t_built=$(ts)
 
-tmux=(tmux -L qrx-pc -f /dev/null)
+# A server of its own, so that two runs on one machine (two checkouts) never meet.
+tmux=(tmux -L "qrx-pc-$$" -f /dev/null)
 "${tmux[@]}" kill-server 2>/dev/null || true
 qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 -nodefaults -no-user-config
   -display none -monitor none -no-reboot
