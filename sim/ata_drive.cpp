@@ -258,6 +258,12 @@ void AtaDrive::start_sector() {
 void AtaDrive::sector_done() {
   ++next_lba_;
   --sectors_left_;
+  // As a drive does, the registers follow the transfer: the sectors still to come, and the
+  // sector after the last one delivered (the one in error, when the next one fails).
+  nsector_ = static_cast<uint8_t>(sectors_left_);
+  sector_ = static_cast<uint8_t>(next_lba_);
+  lcyl_ = static_cast<uint8_t>(next_lba_ >> 8);
+  hcyl_ = static_cast<uint8_t>(next_lba_ >> 16);
   begin_busy(timing_.sector_busy_us,
              sectors_left_ > 0 ? &AtaDrive::start_sector : &AtaDrive::complete);
 }
