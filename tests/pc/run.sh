@@ -49,7 +49,8 @@ adr atapiix 0001 8086 7010 01F0 0200
   --bin "$build/src/app/qrxlog:$build/src/app/qrxlog"
 t_built=$(ts)
 
-tmux=(tmux -L qrx-pc -f /dev/null)
+# A server of its own, so that two runs on one machine (two checkouts) never meet.
+tmux=(tmux -L "qrx-pc-$$" -f /dev/null)
 "${tmux[@]}" kill-server 2>/dev/null || true
 qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 -nodefaults -no-user-config
   -display none -monitor none -no-reboot
