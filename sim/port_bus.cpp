@@ -2,17 +2,16 @@
 
 namespace sim {
 
-void PortBus::build_map() {
-  for (size_t port = 0; port < kPorts; ++port) {
-    owner_[port] = 0;
-    for (size_t k = 0; k < devices_.size(); ++k) {
-      if (devices_[k]->decodes(static_cast<uint16_t>(port))) {
-        owner_[port] = static_cast<uint8_t>(k + 1);
-        break;
-      }
+uint8_t PortBus::look_up_owner(uint16_t port) {
+  uint8_t owner = kNoOwner;
+  for (size_t k = 0; k < devices_.size(); ++k) {
+    if (devices_[k]->decodes(port)) {
+      owner = static_cast<uint8_t>(k + 1);
+      break;
     }
   }
-  map_valid_ = true;
+  owner_[port] = owner;
+  return owner;
 }
 
 void PortBus::account(PortAccess::Dir dir, uint8_t width, uint16_t port, uint16_t value) {

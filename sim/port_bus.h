@@ -1,6 +1,7 @@
 // The simulated machine's I/O port bus: devices claim ports by address decoding; every access
 // costs virtual time and, when tracing is on, is recorded for tests. Which device claims which
-// port is kept in a map, made anew after a device's decoding may have changed (remap()).
+// port is kept in a map, forgotten after a device's decoding may have changed (remap()) and
+// learnt again port by port as the program reaches them.
 #pragma once
 
 #include <array>
@@ -37,15 +38,16 @@ class PortBus : public platform::PortIo {
   static constexpr uint8_t kFloating8 = 0xFF;
   static constexpr uint16_t kFloating16 = 0xFFFF;
 
-  explicit PortBus(VirtualClock& clock) : clock_(clock) {}
+  explicit PortBus(VirtualClock& clock) : clock_(clock) { remap(); }
 
   void attach(PortDevice* device) {
     devices_.push_back(device);
     remap();
   }
-  // A device's decoding may have changed (a configuration write): the map is made anew before the
-  // next access.
-  void remap() { map_valid_ = false; }
+  // A device's decoding may have changed (a configuration write): every port's owner is looked up
+  // again at its next access. The program writes the configuration dozens of times a run and
+  // reaches a handful of ports, so the whole port space is never decoded at once.
+  void remap() { owner_.fill(kUnknownOwner); }
 
   void set_tracing(bool on) { tracing_ = on; }
   const std::vector<PortAccess>& trace() const { return trace_; }
@@ -58,21 +60,22 @@ class PortBus : public platform::PortIo {
 
  private:
   PortDevice* claimant(uint16_t port) {
-    if (!map_valid_) [[unlikely]]
-      build_map();
-    const uint8_t owner = owner_[port];
-    return owner == 0 ? nullptr : devices_[owner - 1];
+    uint8_t owner = owner_[port];
+    if (owner == kUnknownOwner) [[unlikely]]
+      owner = look_up_owner(port);
+    return owner == kNoOwner ? nullptr : devices_[owner - 1];
   }
-  // Rare (after configuration writes): kept out of the accesses themselves.
-  [[gnu::cold, gnu::noinline]] void build_map();
+  // Once a port after each remap: kept out of the accesses themselves.
+  [[gnu::cold, gnu::noinline]] uint8_t look_up_owner(uint16_t port);
   void account(PortAccess::Dir dir, uint8_t width, uint16_t port, uint16_t value);
 
   VirtualClock& clock_;
   std::vector<PortDevice*> devices_;
-  // Per port: 0 when no device claims it, else 1 + the index of the first device that does.
+  // Per port: kNoOwner when no device claims it, kUnknownOwner until it is looked up, else 1 + the
+  // index of the first device that does (the machine has at most a handful).
   static constexpr size_t kPorts = 0x10000;
-  std::array<uint8_t, kPorts> owner_{};
-  bool map_valid_ = false;
+  static constexpr uint8_t kNoOwner = 0, kUnknownOwner = 0xFF;
+  std::array<uint8_t, kPorts> owner_;
   bool tracing_ = false;
   std::vector<PortAccess> trace_;
   uint64_t accesses_ = 0;
