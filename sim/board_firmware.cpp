@@ -33,6 +33,9 @@ constexpr uint64_t kCommandDecodeMs = 1;
 // took, and 890 ms of its own set-up. A revision 0 board's older EEPROM needs 8 s more.
 constexpr uint64_t kCheckSetUpMs = 890;
 constexpr uint64_t kRevisionZeroCheckMs = 8000;
+// Each poll of the load (a selection, then base+7) interrupts the boot loader, which can afford
+// one in this time.
+constexpr uint64_t kPollGapMs = 100;
 
 // Refusals: the class says what was wrong ("Abort comand", "Error parametrs").
 namespace refusal {
@@ -125,6 +128,7 @@ void BoardFirmware::load_frame_complete(uint64_t now_ns) {
   }
   phase_ = Phase::kLoading;
   done_shown_ = false;
+  polled_ = false;
   const uint64_t load_ns = options_.load_ms * kNsPerMs;
   loaded_ns_ = now_ns + load_ns;
   ready_ns_ = loaded_ns_ + load_ns + kCheckSetUpMs * kNsPerMs;
@@ -175,6 +179,7 @@ uint8_t BoardFirmware::read_reply(uint64_t now_ns) {
     case Phase::kIdle:
       return reply_;
     case Phase::kLoading:
+      if (now_ns < ready_ns_) check_poll_gap(now_ns);
       if (now_ns < loaded_ns_) return kLoading;
       if (now_ns < ready_ns_) {
         done_shown_ = true;
@@ -192,11 +197,23 @@ uint8_t BoardFirmware::read_reply(uint64_t now_ns) {
   return kLoadDone;
 }
 
+void BoardFirmware::check_poll_gap(uint64_t now_ns) {
+  if (polled_ && selected_since_poll_ && now_ns - last_poll_ns_ < kPollGapMs * kNsPerMs) {
+    monitor_.record(board_rule::kLoadPollTooSoon,
+                    "base+7 polled " + std::to_string((now_ns - last_poll_ns_) / 1000) +
+                        " us after the last read of the load");
+  }
+  polled_ = true;
+  last_poll_ns_ = now_ns;
+  selected_since_poll_ = false;
+}
+
 bool BoardFirmware::settling(uint64_t now_ns) const {
   return phase_ == Phase::kLoading && now_ns >= loaded_ns_ && now_ns < ready_ns_;
 }
 
 bool BoardFirmware::access(Access access, uint64_t now_ns) {
+  if (access == Access::kSelect) selected_since_poll_ = true;
   if (settling(now_ns)) {
     // Until the host has seen 0xFF it may poll for it; after that nothing until the check ends.
     const bool poll = access == Access::kSelect || access == Access::kReplyRead;

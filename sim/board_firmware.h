@@ -56,6 +56,7 @@ class BoardFirmware {
   // The reply the host may read from `decoded_ms` on; before that it reads the one before.
   void answer(uint8_t reply, uint64_t now_ns, uint64_t decoded_ms);
   bool settling(uint64_t now_ns) const;
+  void check_poll_gap(uint64_t now_ns);
 
   BoardOptions options_;
   ProtocolMonitor& monitor_;
@@ -73,6 +74,10 @@ class BoardFirmware {
   uint64_t loaded_ns_ = 0;   // when the image is in; the check runs from then
   uint64_t ready_ns_ = 0;    // when the check is done and the status can be read
   bool done_shown_ = false;  // the host has read the 0xFF of this load
+  // The polls of the load: its last base+7 read, and whether a selection came since.
+  uint64_t last_poll_ns_ = 0;
+  bool polled_ = false;
+  bool selected_since_poll_ = false;
 };
 
 }  // namespace sim

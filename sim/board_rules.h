@@ -15,6 +15,7 @@ constexpr const char* kBadOperand = "command-operand";
 constexpr const char* kByteAfterFrame = "byte-after-frame";
 constexpr const char* kLoadParameters = "load-frame-parameters";
 constexpr const char* kReplyReadEarly = "reply-read-early";
+constexpr const char* kLoadPollTooSoon = "load-poll-too-soon";
 // The load and the control lines.
 constexpr const char* kTrafficBeforeSettled = "traffic-before-settled";
 constexpr const char* kTrafficAfter87 = "traffic-within-200-ms-of-0x87";

@@ -200,6 +200,11 @@ const std::vector<Option>& options() {
            std::to_string(sim::BoardOptions{}.load_ms / kLoadPollMs - 1) + ")",
        number(INT32_MAX, [](SimRunOptions& o,
                             uint64_t n) { o.machine.board.load_ms = (n + 1) * kLoadPollMs; })},
+      {"--board-revision", "BYTE",
+       "the board's revision, which the load frame must name (default: " +
+           std::to_string(sim::BoardOptions{}.revision) + "; 0 needs 8 s more after the load)",
+       number(kByteMax, [](SimRunOptions& o,
+                           uint64_t n) { o.machine.board.revision = static_cast<uint8_t>(n); })},
       {"--board-status", "BYTE",
        "the board's status after the load (default: " + hex_byte(sim::BoardOptions{}.load_status) +
            ", ready)",

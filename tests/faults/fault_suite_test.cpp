@@ -88,10 +88,11 @@ struct ScreenText {
 };
 
 enum class Workdir {
-  kDefectsDir,         // an empty defects directory
-  kNoDefectsDir,       // none
-  kReadOnlySortedBin,  // defects holds a read-only sorted.bin from an earlier run
-  kIncompleteConfig,   // defects, and a PCI_CONF.ADR without DEVICE
+  kDefectsDir,          // an empty defects directory
+  kNoDefectsDir,        // none
+  kReadOnlySortedBin,   // defects holds a read-only sorted.bin from an earlier run
+  kIncompleteConfig,    // defects, and a PCI_CONF.ADR without DEVICE
+  kRevisionZeroConfig,  // defects, and a PCI_CONF.ADR for a revision 0 board
 };
 
 // The size of each output file after the run; kAbsent: the file must not exist.
@@ -122,6 +123,9 @@ const std::string kOldSortedBin = "earlier";
 const std::string kConfigWithoutDevice =
     "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
     "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n";
+const std::string kConfigRevisionZero =
+    "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
+    "PCB_NUM=0003\r\nPCB_REV=0000\r\nPCB_ADR=0200\r\n";
 
 // Texts of the bring-up, the drive layer and the conversion, at their places.
 const ScreenText kConfigDefaults = {5, 1, "F Auto ADRES"};
@@ -227,6 +231,10 @@ std::vector<FaultCase> fault_cases() {
        {{5, 1, "Catalog Load"}, {40, 10, "E Auto ADRES"}, {40, 2, "W PCI_BAR:  :   0 1E9,"},
         board_status("Abort comand")},
        kNoFiles},
+
+      // A revision 0 board, configured as such: the load's 8 s more, then the whole run.
+      {"revision_zero_board", "--board-revision 0", "", Workdir::kRevisionZeroConfig, 0,
+       kBringUpSeconds, 8, {kModelLine, kClosing}, all},
 
       // The drive.
       // A drive that stays busy: the first reset's busy wait spends its 20000 timer units (1 ms
@@ -354,6 +362,9 @@ class FaultSuite : public ::testing::TestWithParam<FaultCase> {
     fs::create_directory(dir_ / "defects");
     if (workdir == Workdir::kIncompleteConfig) {
       std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << kConfigWithoutDevice;
+    }
+    if (workdir == Workdir::kRevisionZeroConfig) {
+      std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << kConfigRevisionZero;
     }
     if (workdir == Workdir::kReadOnlySortedBin) {
       const fs::path old = dir_ / "defects" / "sorted.bin";
