@@ -21,9 +21,6 @@ namespace control_byte {
 constexpr uint8_t kHoldOn = 0x59;
 constexpr uint8_t kHoldOff = 0x5F;
 constexpr uint8_t kClear = 0x51;
-constexpr uint8_t kLinesOn = 0x87;  // the link's line drivers on: they settle for 200 ms
-constexpr uint8_t kLinkOn = 0x9F;
-constexpr uint8_t kLinkOff = 0x99;
 }  // namespace control_byte
 
 namespace link_line {
@@ -34,7 +31,6 @@ constexpr uint8_t kFixed = 0x04;  // every link byte the board takes has this bi
 
 constexpr uint8_t kAck = 0x01;
 constexpr uint8_t kUndrivenLowBits = 0x0E;
-constexpr uint64_t kLinesSettleNs = 200'000'000;
 constexpr uint64_t kNsPerUs = 1000;
 
 std::string reg_text(uint8_t r) {
@@ -69,10 +65,10 @@ void ControllerBoard::device_written(uint8_t value) {
 
 bool ControllerBoard::accessed(Access access) {
   const uint64_t now = clock_.now_ns();
-  if (lines_switched_ && now < lines_settled_ns_) {
+  if (lines_.drivers_settling(now)) {
     monitor_.record(board_rule::kTrafficAfter87,
-                    std::to_string((lines_settled_ns_ - now) / kNsPerUs) +
-                        " us before the lines switched on by 0x87 have settled");
+                    std::to_string((lines_.drivers_settled_ns() - now) / kNsPerUs) +
+                        " us before the line drivers switched on by 0x87 have settled");
   }
   return firmware_.access(access, now);
 }
@@ -137,6 +133,7 @@ void ControllerBoard::control(uint8_t value) {
   if (options_.record_control_bytes) control_bytes_.push_back(value);
   control_open_ = true;
   const uint64_t now = clock_.now_ns();
+  lines_.control(value, now);
   switch (value) {
     case control_byte::kHoldOn:
       count_.hold(true, now);
@@ -146,16 +143,6 @@ void ControllerBoard::control(uint8_t value) {
       break;
     case control_byte::kClear:
       count_.clear(now);
-      break;
-    case control_byte::kLinesOn:
-      lines_switched_ = true;
-      lines_settled_ns_ = now + kLinesSettleNs;
-      break;
-    case control_byte::kLinkOn:
-      link_enabled_ = true;
-      break;
-    case control_byte::kLinkOff:
-      link_enabled_ = false;
       break;
     default:
       break;
@@ -168,9 +155,13 @@ void ControllerBoard::link(uint8_t value) {
   if (options_.silent) return;
   check_control_frame_closed("link write");
   if (!accessed(Access::kLinkWrite)) return;
-  if (!link_enabled_) {
+  if (!lines_.link_on()) {
     monitor_.record(board_rule::kLinkDisabled,
                     "base+7 " + hex_byte(value) + " with the link switched off (no 0x9F)");
+    return;
+  }
+  if (const std::string missing = lines_.not_set_for_link(); !missing.empty()) {
+    monitor_.record(board_rule::kLinkLinesNotSet, "base+7 " + hex_byte(value) + ": " + missing);
     return;
   }
   if ((value & ~(link_line::kData | link_line::kClock)) != link_line::kFixed) {

@@ -10,6 +10,7 @@
 
 #include "sim/board_count.h"
 #include "sim/board_firmware.h"
+#include "sim/board_lines.h"
 #include "sim/board_link.h"
 #include "sim/board_options.h"
 #include "sim/protocol_monitor.h"
@@ -28,6 +29,8 @@ class ControllerBoard {
 
   // Every write of the device register, whoever it selects.
   void device_written(uint8_t value);
+  // Every write of base+4: the card's line initialisation reaches the board selected or not.
+  void line_init_written(uint8_t value) { lines_.line_init(value); }
   bool selected() const { return selected_; }
   // Registers 0..7 of the task file while selected.
   uint8_t read(uint8_t reg);
@@ -66,10 +69,8 @@ class ControllerBoard {
   BoardFirmware firmware_;
   bool selected_ = false;
 
+  BoardLines lines_;
   bool control_open_ = false;  // control bytes written in this selection, not yet released
-  bool link_enabled_ = false;  // 0x9F switches the link on, 0x99 off
-  bool lines_switched_ = false;
-  uint64_t lines_settled_ns_ = 0;  // 200 ms after 0x87 switched the lines on
 
   std::vector<uint8_t> control_bytes_;
 };

@@ -8,6 +8,7 @@ namespace sim::board_rule {
 constexpr const char* kEdgeBeforeAck = "link-edge-before-ack";
 constexpr const char* kMalformedLinkByte = "link-byte-malformed";
 constexpr const char* kLinkDisabled = "link-while-disabled";
+constexpr const char* kLinkLinesNotSet = "link-lines-not-set";
 constexpr const char* kLinkWhileLoading = "link-while-loading";
 // Frames.
 constexpr const char* kUnknownCommand = "unknown-command";

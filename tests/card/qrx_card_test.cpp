@@ -34,11 +34,17 @@ struct CardMachine {
   uint8_t in(uint16_t reg) { return machine.bus.in8(base + reg); }
   void out(uint16_t reg, uint8_t value) { machine.bus.out8(base + reg, value); }
   bool ack() { return (in(kRegCtl)&1) != 0; }
-  // Selects the board with its link switched on (0x9F in a control frame of its own).
+  // Selects the board with its link's lines initialised, as the program's pcb_reset_lines does.
   void select_with_link() {
-    out(kRegDev, kSel);
-    out(kRegCtl, kLinkOn);
-    out(kRegDev, 0x00);
+    out(kRegMid, 0x80);
+    const std::vector<std::vector<uint8_t>> frames = {{0x18}, {0x00, 0x06}, {0x09},   {0x1F},
+                                                      {0x46}, {0x87},       {kLinkOn}};
+    for (const std::vector<uint8_t>& frame : frames) {
+      out(kRegDev, kSel);
+      for (uint8_t b : frame) out(kRegCtl, b);
+      out(kRegDev, 0x00);
+      if (frame[0] == 0x87) wait_ms(200);  // the line drivers settle
+    }
     out(kRegDev, kSel);
   }
   // Polls the acknowledge until it shows `level`, as a host does; false when it never does.

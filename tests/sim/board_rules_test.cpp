@@ -19,7 +19,7 @@ constexpr uint16_t kCtl = kBase + 3, kMid = kBase + 4, kHigh = kBase + 5, kDev =
                    kLink = kBase + 7;
 constexpr uint8_t kSelect = 0x10, kRelease = 0x00;
 constexpr uint8_t kLinesOn = 0x87, kLinkOn = 0x9F, kHoldOn = 0x59, kHoldOff = 0x5F;
-constexpr uint8_t kIdle = 0x04, kClock = 0x02;
+constexpr uint8_t kIdle = 0x04, kClock = 0x02, kLineInit = 0x80;
 constexpr uint8_t kLoadFrame[] = {0x99, 0x03, 0x04, 0x04, 0x00};  // board 3, revision 4, 0x200
 constexpr uint8_t kLoading = 0xD9, kLoaded = 0xFF, kReady = 0x50, kGoOn = 0xC0;
 
@@ -43,8 +43,12 @@ class BoardHost {
     for (uint8_t b : bytes) out(kCtl, b);
     out(kDev, kRelease);
   }
-  // The link's lines switched on and settled, then the link itself on; the board left selected.
+  // The line initialisation as the program gives it: the card's 0x80 in base+4, the mode lines,
+  // the line drivers switched on and settled, then the link on; the board left selected.
   void link_on() {
+    out(kMid, kLineInit);
+    for (uint8_t line : {0x18, 0x09, 0x1F, 0x46}) control({line});
+    control({0x00, 0x06});
     control({kLinesOn});
     wait_ms(200);
     control({kLinkOn});
@@ -213,6 +217,14 @@ const RuleCase kRuleCases[] = {
      [](BoardHost& h) { h.out(kLink, 0x02); },
      {"link-byte-malformed"},
      [](BoardHost& h) { EXPECT_FALSE(h.await_ack(true)); }},  // not taken: no edge to answer
+    {"LinkWithALineOff",
+     [](BoardHost& h) {
+       h.control({0x19});
+       h.out(kDev, kSelect);
+       h.out(kLink, kIdle | kClock);
+     },
+     {"link-lines-not-set"},
+     [](BoardHost& h) { EXPECT_FALSE(h.await_ack(true)); }},
     {"LinkSwitchedOff",
      [](BoardHost& h) {
        h.control({0x99});
