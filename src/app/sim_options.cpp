@@ -246,12 +246,31 @@ const std::vector<Option>& options() {
       {"--drive-busy-after-sector", "", "the drive hangs busy after the first sector it delivers",
        switch_on(
            [](SimRunOptions& o) { o.machine.drive.faults.busy_after_words = kWordsPerSector; })},
-      {"--drive-busy-reads", "N",
-       "status reads the drive stays busy after a command (default: " +
-           std::to_string(sim::DriveTiming{}.busy_reads_after_command) + ")",
+      {"--drive-busy-us", "N",
+       "the busy phase of every command, in microseconds of card time (default: each "
+       "command's own: RECALIBRATE " +
+           std::to_string(sim::DriveTiming{}.recalibrate.busy_us) + ", IDENTIFY DEVICE " +
+           std::to_string(sim::DriveTiming{}.identify.busy_us) + ", READ SECTORS " +
+           std::to_string(sim::DriveTiming{}.read_sectors.busy_us) + ")",
        number(UINT32_MAX,
               [](SimRunOptions& o, uint64_t n) {
-                o.machine.drive.timing.busy_reads_after_command = static_cast<uint32_t>(n);
+                sim::DriveTiming& t = o.machine.drive.timing;
+                for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) {
+                  c->busy_us = static_cast<uint32_t>(n);
+                }
+              })},
+      {"--drive-capacity", "SECTORS",
+       "the sectors the drive has, as IDENTIFY DEVICE reports them; a read beyond them fails "
+       "(default: as many as the image holds; an image shorter reads as zeros beyond its end)",
+       number(kLba28Max,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.drive.capacity_sectors = static_cast<uint32_t>(n);
+              })},
+      {"--drive-status-stuck", "BYTE",
+       "the drive's status register always reads BYTE, whatever the drive is doing",
+       number(kByteMax,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.drive.faults.stuck_status = static_cast<uint8_t>(n);
               })},
       {"--disk-full-after", "BYTES", "the disk fills up after this many bytes are written",
        number(INT64_MAX,

@@ -141,7 +141,9 @@ TEST(QrxCardPorts, TheBoardAnswersOnlyWhileTheDeviceRegisterHoldsSelect) {
   EXPECT_EQ(m.in(kRegCtl)&0x0F, 0x0E);
   EXPECT_EQ(m.in(0), 0xFF);
   EXPECT_EQ(m.machine.bus.in16(m.base), 0xFFFF);
-  m.out(kRegDev, 0x11);  // anything but exactly 0x10 hands the task file back
+  m.out(kRegDev, 0x11);  // anything but exactly 0x10 hands the task file back to the drive,
+  EXPECT_EQ(m.in(kRegCtl), 0x00);  // which answers for a device 1 that is not there
+  m.out(kRegDev, 0xA0);
   EXPECT_EQ(m.in(kRegCtl), 0x5A);
   m.out(kRegDev, kSel);
   m.out(kRegDev, 0x00);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,16 +103,63 @@ TEST_F(QrxsimCli, AKeyPromptWithNoKeysLeftEndsTheRunWithStatus3) {
   EXPECT_EQ(run("--headless --keys x,esc").status, 1) << "the failure exit's own status";
 }
 
+// A drive whose status latch is stuck at "ready, data requested" tells the program to go on while
+// the drive is still busy: the program's commands and data reads then break the drive's rules.
+// The summary counts them all and lists the first ten; the run ends with status 8 although the
+// program itself ends with 0.
+TEST_F(QrxsimCli, ProtocolViolationsAreListedAndEndTheRunWithStatus8) {
+  const Result r = run("--headless --keys esc,esc --drive-status-stuck 0x58");
+  EXPECT_EQ(r.status, 8) << r.err;
+  const std::optional<uint64_t> count = test_support::protocol_violations(r.err);
+  ASSERT_TRUE(count.has_value()) << r.err;
+  ASSERT_GT(*count, 10u);
+  std::istringstream lines(r.err.substr(r.err.find("protocol violations: ")));
+  std::string line;
+  std::getline(lines, line);
+  std::vector<std::string> listed;
+  while (std::getline(lines, line)) listed.push_back(line);
+  ASSERT_EQ(listed.size(), 11u) << r.err;
+  for (size_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(listed[k].rfind("  ", 0), 0u) << listed[k];
+    EXPECT_NE(listed[k].find(" s drive "), std::string::npos) << listed[k];
+  }
+  // The second reset is written while the first still seeks: the first breach of the run.
+  EXPECT_NE(listed[0].find("drive command-while-busy: command 0x10"), std::string::npos)
+      << listed[0];
+  EXPECT_EQ(listed[10], "  ... and " + std::to_string(*count - 10) + " more");
+  EXPECT_NE(r.err.find("simulated card time: "), std::string::npos);
+  EXPECT_FALSE(defects_empty()) << "the program itself ran to its end";
+}
+
 TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {
   const Result r = run("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* option :
-       {"--image", "--model", "--serial", "--keys", "--date", "--time", "--screen", "--headless",
-        "--cards", "--c-drive", "--realtime", "--board-silent", "--board-status", "--drive-busy",
-        "--drive-not-ready", "--drive-error-lba", "--disk-full-after"}) {
+  for (const char* option : {"--image",
+                             "--model",
+                             "--serial",
+                             "--keys",
+                             "--date",
+                             "--time",
+                             "--screen",
+                             "--headless",
+                             "--cards",
+                             "--c-drive",
+                             "--realtime",
+                             "--board-silent",
+                             "--board-status",
+                             "--drive-busy",
+                             "--drive-not-ready",
+                             "--drive-error-lba",
+                             "--drive-busy-us",
+                             "--drive-capacity",
+                             "--drive-status-stuck",
+                             "--disk-full-after"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(defects_empty());
+  EXPECT_NE(r.out.find("8 when a simulated device\nrecorded protocol violations"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

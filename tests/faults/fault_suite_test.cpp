@@ -176,10 +176,24 @@ FaultCase drive_never_takes_commands(const char* name, const char* option,
 
 std::string disk_full_after(int64_t bytes) { return "--disk-full-after " + std::to_string(bytes); }
 
+// Record 2's sector ends its read with ERR and `error`: the message (if any) of the error bit
+// that the decoding takes first stays at (34,12), and the record repeats record 1.
+FaultCase error_bits(const char* name, const char* error, const std::string& message,
+                     const Files& files) {
+  return {name, "--drive-error-lba " + std::to_string(kUnreadableLba) + ":" + error, "",
+          Workdir::kDefectsDir, 0, kBringUpSeconds, 0, {{34, 12, message}, kClosing}, files,
+          kUnreadableLba - 2};
+}
+const std::string kAbortedMessage = "            Aborted Command             ";
+const std::string kTrack0Message = "        Track 0 Not Found         ";
+const std::string kResetError = "           RESET Error    ";
+
 std::vector<FaultCase> fault_cases() {
   const Files all = {defect_bin_size(kRecords), defect_txt_size(kRecords),
                      sorted_txt_size(kSorted), sorted_bin_size(kSorted), kDftSize};
   constexpr Workdir kDir = Workdir::kDefectsDir;
+  const Files unreadable = {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
+                            sorted_bin_size(kSortedWithUnreadable), kDftSize};
   return {
       {"working_machine", "", "", kDir, 0, kBringUpSeconds, 0,
        {kBanner, kModelLine, loaded(kRecords - 1), {1, 9, "      5 Defects Sorted..."}, kClosing},
@@ -265,11 +279,32 @@ std::vector<FaultCase> fault_cases() {
        {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
         sorted_bin_size(kSortedWithUnreadable), kDftSize},
        kUnreadableLba - 2},
+      // The error register's bits are decoded ABRT first, then TK0NF, then the three without a
+      // message: each row holds a bit that a different order would take first.
+      error_bits("error_bits_abort_before_track0", "0x06", kAbortedMessage, unreadable),
+      error_bits("error_bits_without_a_message", "0x51", std::string(40, ' '), unreadable),
+      error_bits("error_bits_abort_before_uncorrectable", "0x45", kAbortedMessage, unreadable),
+      error_bits("error_bits_track0_before_the_rest", "0x53", kTrack0Message, unreadable),
+      // A failed reset waits for a key, and the program resets twice: with one key the second
+      // reset's prompt is left waiting (its message over the Track 0 message's blanks); with
+      // two the run goes on, and the identity's screen clears it.
+      {"failed_resets_each_wait_for_a_key", "--drive-error-command 0x10:0x02", "x", kDir, 3,
+       kBringUpSeconds, 0, {{34, 12, kResetError + "        "}}, kNoFiles},
+      {"failed_resets_both_answered", "--drive-error-command 0x10:0x02", "x,x", kDir, 0,
+       kBringUpSeconds, 0, {kModelLine, kClosing}, all},
+      // A slow drive: every command busy for 200 ms. The program's busy waits sit it out.
+      {"slow_drive", "--drive-busy-us 200000", "", kDir, 0, kBringUpSeconds, 10 * 0.2,
+       {kModelLine, kClosing}, all},
+      // A drive of 5 sectors under a log of 6 records: records 3 to 5 (LBA 5 to 7) lie beyond
+      // it, their reads end with IDNF (no message), and each repeats record 2.
+      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kBringUpSeconds, 0,
+       {{1, 9, "      3 Defects Sorted..."}, {34, 12, std::string(40, ' ')}, kClosing},
+       {all.bin, all.txt, sorted_txt_size(3), sorted_bin_size(3), kDftSize}, 5},
+
       // No read delivers data: model and serial stay empty, the count comes from zeros, every
       // record repeats the header sector, whose key FE FF 00 00 holds a byte 0xFF and so is never
       // marked: the table's 12,000 keys are all listed and the export is refused.
-      // (The drive frees itself at once after each command, to keep 65,534 records short.)
-      {"no_drq", "--drive-no-drq --drive-busy-reads 0", "", kDir, 0, 1200, 0,
+      {"no_drq", "--drive-no-drq", "", kDir, 0, 1200, 0,
        {kNoModel, {3, 14, "*.dft format don't support >4000 defects."},
         {4, 15, "File defect.dft don't created."}},
        {defect_bin_size(kCountFromZeros), defect_txt_size(kCountFromZeros),
