@@ -63,27 +63,23 @@ void ControllerBoard::device_written(uint8_t value) {
   selected_ = true;
 }
 
-bool ControllerBoard::accessed(Access access) {
-  const uint64_t now = clock_.now_ns();
-  if (lines_.drivers_settling(now)) {
-    monitor_.record(board_rule::kTrafficAfter87,
-                    std::to_string((lines_.drivers_settled_ns() - now) / kNsPerUs) +
-                        " us before the line drivers switched on by 0x87 have settled");
-  }
-  return firmware_.access(access, now);
+void ControllerBoard::drivers_not_settled(uint64_t now_ns) {
+  monitor_.record(board_rule::kTrafficAfter87,
+                  std::to_string((lines_.drivers_settled_ns() - now_ns) / kNsPerUs) +
+                      " us before the line drivers switched on by 0x87 have settled");
 }
 
-void ControllerBoard::check_control_frame_closed(const char* access) {
-  if (!control_open_) return;
+void ControllerBoard::control_frame_open(const char* access, int reg) {
   monitor_.record(board_rule::kControlFrameOpen,
-                  std::string(access) + " before the release of control byte " +
-                      hex_byte(control_bytes_.empty() ? 0 : control_bytes_.back()));
+                  std::string(access) +
+                      (reg < 0 ? "" : " of " + reg_text(static_cast<uint8_t>(reg))) +
+                      " before the release of control byte " + hex_byte(last_control_));
   control_open_ = false;
 }
 
 uint8_t ControllerBoard::read(uint8_t r) {
   assert(selected_);
-  check_control_frame_closed(("read of " + reg_text(r)).c_str());
+  check_control_frame_closed("read", r);
   accessed(r == reg::kLink ? Access::kReplyRead : Access::kOther);
   switch (r) {
     case reg::kCountLow: {
@@ -132,6 +128,7 @@ void ControllerBoard::write(uint8_t r, uint8_t value) {
 void ControllerBoard::control(uint8_t value) {
   if (options_.record_control_bytes) control_bytes_.push_back(value);
   control_open_ = true;
+  last_control_ = value;
   const uint64_t now = clock_.now_ns();
   lines_.control(value, now);
   switch (value) {

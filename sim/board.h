@@ -54,9 +54,18 @@ class ControllerBoard {
 
   // The checks every access to the board passes: the lines' settling after 0x87 and the load.
   // False when the firmware cannot take the access.
-  bool accessed(Access access);
-  // A select, a read or a link write while control bytes wait for their release.
-  void check_control_frame_closed(const char* access);
+  bool accessed(Access access) {
+    const uint64_t now = clock_.now_ns();
+    if (lines_.drivers_settling(now)) drivers_not_settled(now);
+    return firmware_.access(access, now);
+  }
+  void drivers_not_settled(uint64_t now_ns);
+  // A select, a read (of register `reg`) or a link write while control bytes wait for their
+  // release.
+  void check_control_frame_closed(const char* access, int reg = -1) {
+    if (control_open_) control_frame_open(access, reg);
+  }
+  void control_frame_open(const char* access, int reg);
   void control(uint8_t value);
   void link(uint8_t value);
   uint8_t read_count(BoardCount::Byte byte, uint8_t reg);
@@ -71,6 +80,7 @@ class ControllerBoard {
 
   BoardLines lines_;
   bool control_open_ = false;  // control bytes written in this selection, not yet released
+  uint8_t last_control_ = 0;
 
   std::vector<uint8_t> control_bytes_;
 };

@@ -129,6 +129,7 @@ void BoardFirmware::load_frame_complete(uint64_t now_ns) {
   phase_ = Phase::kLoading;
   done_shown_ = false;
   polled_ = false;
+  selected_since_poll_ = false;
   const uint64_t load_ns = options_.load_ms * kNsPerMs;
   loaded_ns_ = now_ns + load_ns;
   ready_ns_ = loaded_ns_ + load_ns + kCheckSetUpMs * kNsPerMs;
@@ -212,7 +213,7 @@ bool BoardFirmware::settling(uint64_t now_ns) const {
   return phase_ == Phase::kLoading && now_ns >= loaded_ns_ && now_ns < ready_ns_;
 }
 
-bool BoardFirmware::access(Access access, uint64_t now_ns) {
+bool BoardFirmware::access_during_load(Access access, uint64_t now_ns) {
   if (access == Access::kSelect) selected_since_poll_ = true;
   if (settling(now_ns)) {
     // Until the host has seen 0xFF it may poll for it; after that nothing until the check ends.
@@ -223,7 +224,7 @@ bool BoardFirmware::access(Access access, uint64_t now_ns) {
                         " ms before the check of the loaded image ends");
     return false;
   }
-  if (access == Access::kLinkWrite && phase_ == Phase::kLoading && now_ns < loaded_ns_) {
+  if (access == Access::kLinkWrite && now_ns < loaded_ns_) {
     monitor_.record(board_rule::kLinkWhileLoading, "base+7 written while the image loads");
     return false;
   }

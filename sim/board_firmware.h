@@ -35,8 +35,11 @@ class BoardFirmware {
   void selected();
   void byte_received(uint8_t value, uint64_t now_ns);
   uint8_t read_reply(uint64_t now_ns);
-  // Checks an access against the load's timing; false when the firmware cannot take it.
-  bool access(Access access, uint64_t now_ns);
+  // Checks an access against the load's timing; false when the firmware cannot take it. Only a
+  // load has such rules, and every port access comes here: the rest is out of line.
+  bool access(Access access, uint64_t now_ns) {
+    return phase_ != Phase::kLoading || access_during_load(access, now_ns);
+  }
 
   const std::vector<std::vector<uint8_t>>& frames() const { return frames_; }
   const std::vector<Load>& loads() const { return loads_; }
@@ -56,6 +59,7 @@ class BoardFirmware {
   // The reply the host may read from `decoded_ms` on; before that it reads the one before.
   void answer(uint8_t reply, uint64_t now_ns, uint64_t decoded_ms);
   bool settling(uint64_t now_ns) const;
+  bool access_during_load(Access access, uint64_t now_ns);
   void check_poll_gap(uint64_t now_ns);
 
   BoardOptions options_;

@@ -72,8 +72,4 @@ std::string BoardLines::not_set_for_link() const {
   return "";
 }
 
-bool BoardLines::drivers_settling(uint64_t now_ns) const {
-  return drivers_on_ && now_ns < drivers_settled_ns_;
-}
-
 }  // namespace sim

@@ -21,7 +21,9 @@ class BoardLines {
   // What keeps the link from taking a frame, apart from the link switch; empty when nothing.
   std::string not_set_for_link() const;
   // Whether the line drivers are still settling at `now_ns`, and for how long more.
-  bool drivers_settling(uint64_t now_ns) const;
+  bool drivers_settling(uint64_t now_ns) const {
+    return drivers_on_ && now_ns < drivers_settled_ns_;
+  }
   uint64_t drivers_settled_ns() const { return drivers_settled_ns_; }
 
  private:
