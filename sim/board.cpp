@@ -172,6 +172,10 @@ void ControllerBoard::link(uint8_t value) {
     monitor_.record(board_rule::kEdgeBeforeAck,
                     "base+7 " + hex_byte(value) + " before the last clock edge was acknowledged");
   }
+  if (w.data_with_rise) {
+    monitor_.record(board_rule::kDataWithRisingClock,
+                    "base+7 " + hex_byte(value) + " changed the data bit with the rising clock");
+  }
   if (w.byte_done) firmware_.byte_received(w.byte, clock_.now_ns());
 }
 

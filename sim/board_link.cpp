@@ -12,6 +12,7 @@ BoardLink::Written BoardLink::write(bool data, bool clock, uint64_t now_ns) {
     any_edge_ = true;
   }
   if (clock && !clock_) {
+    out.data_with_rise = data != data_;
     shift_ = static_cast<uint8_t>(shift_ << 1 | (data ? 1 : 0));
     if (++bits_ == kBitsPerByte) {
       out.byte_done = true;

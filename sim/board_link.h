@@ -14,7 +14,8 @@ class BoardLink {
 
   // What one write of the lines did.
   struct Written {
-    bool early = false;  // a line changed before the previous clock edge was acknowledged
+    bool early = false;           // a line changed before the previous clock edge was acknowledged
+    bool data_with_rise = false;  // the data line changed in the same write as the rising clock
     bool byte_done = false;
     uint8_t byte = 0;  // the completed byte, when byte_done
   };

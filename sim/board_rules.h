@@ -6,6 +6,7 @@ namespace sim::board_rule {
 
 // The link in base+7.
 constexpr const char* kEdgeBeforeAck = "link-edge-before-ack";
+constexpr const char* kDataWithRisingClock = "link-data-with-rising-clock";
 constexpr const char* kMalformedLinkByte = "link-byte-malformed";
 constexpr const char* kLinkDisabled = "link-while-disabled";
 constexpr const char* kLinkLinesNotSet = "link-lines-not-set";

@@ -209,10 +209,18 @@ const RuleCase kRuleCases[] = {
      {"link-edge-before-ack"}},
     {"ClockFallsBeforeTheRisingEdgeIsAcknowledged",
      [](BoardHost& h) {
+       h.out(kLink, kIdle | 1);
        h.out(kLink, kIdle | kClock | 1);
        h.out(kLink, kIdle);
      },
      {"link-edge-before-ack"}},
+    {"DataSetWithTheRisingClock",
+     [](BoardHost& h) {
+       h.out(kLink, kIdle);
+       h.await_ack(false);
+       h.out(kLink, kIdle | kClock | 1);  // no 0x05 first: the data comes with the edge
+     },
+     {"link-data-with-rising-clock"}},
     {"LinkByteWithoutBit2",
      [](BoardHost& h) { h.out(kLink, 0x02); },
      {"link-byte-malformed"},
