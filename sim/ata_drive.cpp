@@ -29,7 +29,8 @@ AtaDrive::AtaDrive(VirtualClock& clock, const DriveOptions& options)
       model_(options.model),
       serial_(options.serial),
       timing_(options.timing),
-      faults_(options.faults) {}
+      faults_(options.faults),
+      heads_calibrated_(options.heads_calibrated) {}
 
 // ---- Register access --------------------------------------------------------------------------
 
@@ -73,8 +74,8 @@ void AtaDrive::write8(uint8_t reg, uint8_t value) {
   if (addresses_device_1()) {
     ++record_.writes_ignored;
     if (reg == task_reg::kStatusCommand) {
-      refuse("command-to-absent-device",
-             "command " + hex_byte(value) + " with device " + hex_byte(select_));
+      monitor_.record("command-to-absent-device",
+                      "command " + hex_byte(value) + " with device " + hex_byte(select_));
     }
     return;
   }
@@ -92,6 +93,10 @@ bool AtaDrive::in_transfer() const {
   return (status_ & st::kDrq) || (next_ != nullptr && !(status_ & st::kBsy));
 }
 
+uint8_t AtaDrive::real_status() const {
+  return faults_.stays_busy ? status_ | st::kBsy : status_;
+}
+
 uint8_t AtaDrive::shown_status() const {
   if (faults_.stuck_status) return *faults_.stuck_status;
   uint8_t shown = status_;
@@ -106,10 +111,10 @@ uint8_t AtaDrive::shown_status() const {
 uint8_t AtaDrive::read_status() {
   ++record_.status_reads;
   if (clock_.now_ns() < taken_at_ns_) {
-    refuse("status-read-before-command-taken",
-           "status read " + std::to_string((taken_at_ns_ - clock_.now_ns()) / kNsPerUs) +
-               " us too early, shows " + hex_byte(status_before_) + " from before command " +
-               hex_byte(cmd_.command));
+    monitor_.record("status-read-before-command-taken",
+                    "status read " + std::to_string((taken_at_ns_ - clock_.now_ns()) / kNsPerUs) +
+                        " us too early, shows " + hex_byte(status_before_) +
+                        " from before command " + hex_byte(cmd_.command));
     return status_before_;
   }
   return shown_status();
@@ -118,8 +123,8 @@ uint8_t AtaDrive::read_status() {
 uint16_t AtaDrive::read_data() {
   if ((status_ & st::kDrq) == 0) {
     ++record_.data_reads_without_drq;
-    refuse(busy() ? "data-read-while-busy" : "data-read-without-drq",
-           "data port read with status " + hex_byte(shown_status()));
+    monitor_.record(busy() ? "data-read-while-busy" : "data-read-without-drq",
+                    "data port read with status " + hex_byte(real_status()));
     return 0;
   }
   const auto word = static_cast<uint16_t>(buffer_[data_pos_] | buffer_[data_pos_ + 1] << 8);
@@ -162,12 +167,8 @@ void AtaDrive::write_register(uint8_t reg, uint8_t value) {
   }
 }
 
-void AtaDrive::refuse(const char* rule, const std::string& what) {
-  monitor_.record(rule, what);
-}
-
 std::string AtaDrive::registers_text() const {
-  std::string text = "with status " + hex_byte(shown_status());
+  std::string text = "with status " + hex_byte(real_status());
   if (in_transfer()) {
     text += ", " + std::to_string((data_end_ - data_pos_) / 2) + " words of command " +
             hex_byte(cmd_.command) + " unread";
@@ -180,8 +181,8 @@ std::string AtaDrive::registers_text() const {
 void AtaDrive::write_command(uint8_t opcode) {
   if (busy() || in_transfer()) {
     ++record_.writes_ignored;
-    refuse(busy() ? "command-while-busy" : "command-during-transfer",
-           "command " + hex_byte(opcode) + " " + registers_text());
+    monitor_.record(busy() ? "command-while-busy" : "command-during-transfer",
+                    "command " + hex_byte(opcode) + " " + registers_text());
     return;
   }
   // The drive works from the registers as they stood when the command was written: the device
@@ -189,6 +190,10 @@ void AtaDrive::write_command(uint8_t opcode) {
   cmd_ =
       CommandRecord{features_, nsector_, sector_, lcyl_, hcyl_, select_, opcode, clock_.now_ns()};
   record_.commands.push_back(cmd_);
+  if (opcode == ata::command::kRecalibrate) heads_calibrated_ = true;
+  if (opcode == ata::command::kReadSectors && !heads_calibrated_) {
+    monitor_.record("read-before-recalibrate", "READ SECTORS with no RECALIBRATE since power-on");
+  }
   status_before_ = shown_status();
   taken_at_ns_ = cmd_.at_ns + uint64_t{timing_.command_taken_us} * kNsPerUs;
   data_pos_ = data_end_ = 0;
@@ -229,6 +234,7 @@ void AtaDrive::identify_transfer() {
 void AtaDrive::read_sectors() {
   // Only 28-bit LBA addressing is implemented; a CHS address is refused.
   if ((cmd_.device & ata::device::kLba) == 0) return abort_command();
+  if (!heads_calibrated_) return fail(ata::error::kIdnf);
   if (const ErrorFault* fault = matching_error(std::nullopt)) return fail(fault->error);
   if (faults_.no_drq_after_read) return complete();
   next_lba_ = static_cast<uint32_t>(cmd_.device & ata::device::kLbaTopMask) << 24 |

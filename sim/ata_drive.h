@@ -77,6 +77,9 @@ struct DriveOptions {
   // The sectors the drive has (IDENTIFY reports them; a read beyond them fails with IDNF); by
   // default as many as the image holds. An image shorter than that reads as zeros beyond its end.
   std::optional<uint32_t> capacity_sectors;
+  // After power-on the drive does not know where its heads are: a READ SECTORS before the first
+  // RECALIBRATE finds no sector ID. True: as if a RECALIBRATE had been issued already.
+  bool heads_calibrated = false;
   DriveTiming timing;
   DriveFaults faults;
 };
@@ -131,15 +134,17 @@ class AtaDrive : public TaskFileDevice {
 
   bool addresses_device_1() const { return (select_ & ata::device::kDevice1) != 0; }
   // Busy in fact, whatever a stuck status register shows.
-  bool busy() const { return (status_ & ata::status::kBsy) || faults_.stays_busy; }
+  bool busy() const { return (real_status() & ata::status::kBsy) != 0; }
   // A command's data phase has begun or is due: DRQ set, or the sector still on its way.
   bool in_transfer() const;
+  // The state the drive is in, and what its status register shows of it (a stuck latch, a
+  // fault switch).
+  uint8_t real_status() const;
   uint8_t shown_status() const;
   uint8_t read_status();
   uint16_t read_data();
   void write_register(uint8_t reg, uint8_t value);
   void write_command(uint8_t opcode);
-  void refuse(const char* rule, const std::string& what);
   std::string registers_text() const;
 
   // Command handlers, run when the busy phase after the command ends.
@@ -182,6 +187,9 @@ class AtaDrive : public TaskFileDevice {
   uint8_t select_ = 0;  // device
   uint8_t status_ = ata::status::kDrdy | ata::status::kDsc;
   uint8_t error_ = 0;
+
+  // A RECALIBRATE has been taken since power-on.
+  bool heads_calibrated_;
 
   // The command being carried out, with its registers as written, and its timing.
   CommandRecord cmd_;

@@ -20,8 +20,13 @@ constexpr uint8_t kRecalibrate = 0x10, kReadSectors = 0x20, kIdentify = 0xEC;
 
 class Drive {
  public:
-  explicit Drive(sim::DriveOptions options = quick()) : drive_(clock_, options) {}
+  // As the program's resets leave it: the heads calibrated.
+  explicit Drive(sim::DriveOptions options = quick()) : drive_(clock_, calibrated(options)) {}
 
+  static sim::DriveOptions calibrated(sim::DriveOptions o) {
+    o.heads_calibrated = true;
+    return o;
+  }
   static sim::DriveOptions quick() {
     sim::DriveOptions o;
     o.timing = sim::DriveTiming::instant();

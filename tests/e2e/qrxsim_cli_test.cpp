@@ -106,9 +106,9 @@ TEST_F(QrxsimCli, AKeyPromptWithNoKeysLeftEndsTheRunWithStatus3) {
 // A drive whose status latch is stuck at "ready, data requested" tells the program to go on while
 // the drive is still busy: the program's commands and data reads then break the drive's rules.
 // The summary counts them all and lists the first ten; the run ends with status 8 although the
-// program itself ends with 0.
+// program itself ends with its failure exit (status 1), at the first write of a full disk.
 TEST_F(QrxsimCli, ProtocolViolationsAreListedAndEndTheRunWithStatus8) {
-  const Result r = run("--headless --keys esc,esc --drive-status-stuck 0x58");
+  const Result r = run("--headless --keys esc --drive-status-stuck 0x58 --disk-full-after 0");
   EXPECT_EQ(r.status, 8) << r.err;
   const std::optional<uint64_t> count = test_support::protocol_violations(r.err);
   ASSERT_TRUE(count.has_value()) << r.err;
@@ -128,7 +128,7 @@ TEST_F(QrxsimCli, ProtocolViolationsAreListedAndEndTheRunWithStatus8) {
       << listed[0];
   EXPECT_EQ(listed[10], "  ... and " + std::to_string(*count - 10) + " more");
   EXPECT_NE(r.err.find("simulated card time: "), std::string::npos);
-  EXPECT_FALSE(defects_empty()) << "the program itself ran to its end";
+  EXPECT_TRUE(fs::exists(dir_ / "defects" / "defect.bin")) << "the program ran to its failure exit";
 }
 
 TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {

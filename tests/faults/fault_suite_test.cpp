@@ -37,8 +37,9 @@ constexpr uint32_t kUnreadableLba = 4;
 constexpr uint16_t kSortedWithUnreadable = 4;
 
 // Every wait of the program has its budget; a run beyond these is a hang cut short.
-constexpr double kBringUpSeconds = 100;   // load wait, 8 s revision wait, line resets
-constexpr double kBusyWaitSeconds = 120;  // one busy wait of 20000 timer units, with its polls
+constexpr double kBringUpSeconds = 100;    // load wait, 8 s revision wait, line resets
+constexpr double kBusyWaitSeconds = 120;   // one busy wait of 20000 timer units, with its polls
+constexpr double kWorkingRunSeconds = 10;  // the whole run on a working machine
 
 // A drive whose reads never deliver data: the record count is taken from a zeroed buffer.
 constexpr uint16_t kCountFromZeros = 65534;
@@ -181,7 +182,7 @@ std::string disk_full_after(int64_t bytes) { return "--disk-full-after " + std::
 FaultCase error_bits(const char* name, const char* error, const std::string& message,
                      const Files& files) {
   return {name, "--drive-error-lba " + std::to_string(kUnreadableLba) + ":" + error, "",
-          Workdir::kDefectsDir, 0, kBringUpSeconds, 0, {{34, 12, message}, kClosing}, files,
+          Workdir::kDefectsDir, 0, kWorkingRunSeconds, 0, {{34, 12, message}, kClosing}, files,
           kUnreadableLba - 2};
 }
 const std::string kAbortedMessage = "            Aborted Command             ";
@@ -195,7 +196,9 @@ std::vector<FaultCase> fault_cases() {
   const Files unreadable = {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
                             sorted_bin_size(kSortedWithUnreadable), kDftSize};
   return {
-      {"working_machine", "", "", kDir, 0, kBringUpSeconds, 0,
+      // Some 3 s of card time; a program that waits where it need not (say, for a data word
+      // after the last one) takes seconds more.
+      {"working_machine", "", "", kDir, 0, kWorkingRunSeconds, 0,
        {kBanner, kModelLine, loaded(kRecords - 1), {1, 9, "      5 Defects Sorted..."}, kClosing},
        all},
 
@@ -273,9 +276,14 @@ std::vector<FaultCase> fault_cases() {
       // transfers it shows nothing.
       {"corrected_data", "--drive-corrected", "x,x", kDir, 0, kBringUpSeconds, 0,
        {{33, 12, std::string(45, ' ')}, kClosing}, all},
+      // DF and CORR together: DF is decoded first, so the write-fault message stands.
+      {"write_fault_and_corrected_data", "--drive-write-fault --drive-corrected", "x,x", kDir, 0,
+       kBringUpSeconds, 0,
+       {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
       // Record 2's sector is uncorrectable: no message, and the record repeats record 1.
+      // A transfer that waits for data that never comes would take seconds more.
       {"uncorrectable_sector", "--drive-error-lba " + std::to_string(kUnreadableLba) + ":0x40", "",
-       kDir, 0, kBringUpSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
+       kDir, 0, kWorkingRunSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
        {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
         sorted_bin_size(kSortedWithUnreadable), kDftSize},
        kUnreadableLba - 2},
@@ -292,12 +300,17 @@ std::vector<FaultCase> fault_cases() {
        kBringUpSeconds, 0, {{34, 12, kResetError + "        "}}, kNoFiles},
       {"failed_resets_both_answered", "--drive-error-command 0x10:0x02", "x,x", kDir, 0,
        kBringUpSeconds, 0, {kModelLine, kClosing}, all},
+      // The drive hangs busy after IDENTIFY's sector: the transfer's busy wait spends its 10,000
+      // delays of 1 ms, then the decoding shows the busy message and waits for <ESC>.
+      {"drive_hangs_after_a_sector", "--drive-busy-after-sector", "", kDir, 3, kBringUpSeconds,
+       10, {kConfigDefaults, {34, 12, "              Drive Buisy            "}, kDrivePrompt},
+       kNoFiles},
       // A slow drive: every command busy for 200 ms. The program's busy waits sit it out.
       {"slow_drive", "--drive-busy-us 200000", "", kDir, 0, kBringUpSeconds, 10 * 0.2,
        {kModelLine, kClosing}, all},
       // A drive of 5 sectors under a log of 6 records: records 3 to 5 (LBA 5 to 7) lie beyond
       // it, their reads end with IDNF (no message), and each repeats record 2.
-      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kBringUpSeconds, 0,
+      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kWorkingRunSeconds, 0,
        {{1, 9, "      3 Defects Sorted..."}, {34, 12, std::string(40, ' ')}, kClosing},
        {all.bin, all.txt, sorted_txt_size(3), sorted_bin_size(3), kDftSize}, 5},
 

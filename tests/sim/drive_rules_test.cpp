@@ -29,6 +29,7 @@ class DriveRules : public ::testing::Test {
   static sim::MachineOptions options() {
     sim::MachineOptions o;
     o.drive.image.assign(8 * 512, 0x11);
+    o.drive.heads_calibrated = true;  // as after the program's resets
     return o;
   }
   const sim::DriveTiming& timing() const { return timing_; }
@@ -176,6 +177,34 @@ TEST_F(DriveRules, RegisterWritesWhileBusyAreIgnoredQuietly) {
   EXPECT_TRUE(rules().empty());
   EXPECT_EQ(wait_for(kBsy, 0), kIdle);
   EXPECT_EQ(machine_.bus.in8(kLbaMid), 0x00);
+}
+
+// After power-on the drive does not know where its heads are: a read before any RECALIBRATE
+// finds no sector ID. IDENTIFY, which needs no heads, is taken.
+TEST(DriveRulesAtPowerOn, ReadBeforeAnyRecalibrateIsRecordedAndFindsNoSector) {
+  sim::MachineOptions o;
+  o.drive.image.assign(8 * 512, 0x11);
+  o.drive.timing = sim::DriveTiming::instant();
+  sim::Machine m(o);
+  const auto command = [&m](uint8_t opcode, uint8_t device) {
+    m.bus.out8(kSectorCount, 1);
+    m.bus.out8(kLbaLow, 1);
+    m.bus.out8(kDevice, device);
+    m.bus.out8(kCommand, opcode);
+  };
+  command(kIdentify, kDeviceLba);
+  EXPECT_EQ(m.bus.in8(kStatus), kIdle | kDrq);
+  for (int k = 0; k < 256; ++k) m.bus.in16(kData);
+  command(kReadSectors, kDeviceLba);
+  EXPECT_EQ(m.bus.in8(kStatus), kIdle | kErr);
+  EXPECT_EQ(m.bus.in8(kError), 0x10);
+  ASSERT_EQ(m.violations().size(), 1u);
+  EXPECT_EQ(m.violations()[0].rule, "read-before-recalibrate");
+  // Once a RECALIBRATE has been taken the drive finds its sectors.
+  command(kRecalibrate, 0x00);
+  command(kReadSectors, kDeviceLba);
+  EXPECT_EQ(m.bus.in8(kStatus), kIdle | kDrq);
+  EXPECT_EQ(m.violations().size(), 1u);
 }
 
 // A read beyond the drive's last sector fails as on a real drive: ERR, IDNF; no data phase.

@@ -37,6 +37,7 @@ class DrivePhases : public ::testing::TestWithParam<PhaseCase> {};
 TEST_P(DrivePhases, StatusFollowsVirtualTimeNotPolls) {
   sim::MachineOptions options;
   options.drive.image.assign(4 * 512, 0x22);
+  options.drive.heads_calibrated = true;
   sim::Machine m(options);
   const PhaseCase& c = GetParam();
   m.bus.out8(kDevice, c.device);
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DrivePhases, BusyAfterEachSector) {
   sim::MachineOptions options;
   options.drive.image.assign(4 * 512, 0x22);
+  options.drive.heads_calibrated = true;
   options.drive.timing.read_sectors = {0, 0};
   options.drive.timing.command_taken_us = 0;
   sim::Machine m(options);
