@@ -21,6 +21,7 @@ namespace control_byte {
 constexpr uint8_t kHoldOn = 0x59;
 constexpr uint8_t kHoldOff = 0x5F;
 constexpr uint8_t kClear = 0x51;
+constexpr uint8_t kClearEnd = 0x57;
 }  // namespace control_byte
 
 namespace link_line {
@@ -140,6 +141,9 @@ void ControllerBoard::control(uint8_t value) {
       break;
     case control_byte::kClear:
       count_.clear(now);
+      break;
+    case control_byte::kClearEnd:
+      count_.end_clear(now);
       break;
     default:
       break;

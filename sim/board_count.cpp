@@ -10,12 +10,13 @@ constexpr int kShiftOf[] = {0, 4, 12, 20};  // where each read-out byte starts i
 
 uint32_t BoardCount::count(uint64_t now_ns) const {
   if (stuck_) return stuck_count_ & kMask;
+  if (clearing_) return 0;
   const uint64_t ns = counted_ns_ + (held_ ? 0 : now_ns - running_since_ns_);
   return static_cast<uint32_t>(ns / kNsPerCount) & kMask;
 }
 
 void BoardCount::hold(bool on, uint64_t now_ns) {
-  if (on && !held_) counted_ns_ += now_ns - running_since_ns_;
+  if (on && !held_ && !clearing_) counted_ns_ += now_ns - running_since_ns_;
   if (!on && held_) running_since_ns_ = now_ns;
   held_ = on;
 }
@@ -23,6 +24,12 @@ void BoardCount::hold(bool on, uint64_t now_ns) {
 void BoardCount::clear(uint64_t now_ns) {
   counted_ns_ = 0;
   running_since_ns_ = now_ns;
+  clearing_ = true;
+}
+
+void BoardCount::end_clear(uint64_t now_ns) {
+  if (clearing_) running_since_ns_ = now_ns;
+  clearing_ = false;
 }
 
 BoardCount::Read BoardCount::read(Byte byte, uint64_t now_ns) {

@@ -1,5 +1,5 @@
 // The board's free-running count: 28 bits at 125 counts to the millisecond, stopped by the hold
-// and restarted from zero by the clear. The host reads it one byte at a time while it is held, in
+// and held at zero by the clear (0x51) until the clear ends (0x57). The host reads it one byte at a time while it is held, in
 // the one order the board's read-out latch steps through: bits 3 to 0 (in base+3), then 11 to 4,
 // 19 to 12 and 27 to 20.
 #pragma once
@@ -29,6 +29,7 @@ class BoardCount {
   bool held() const { return held_; }
   void hold(bool on, uint64_t now_ns);
   void clear(uint64_t now_ns);
+  void end_clear(uint64_t now_ns);
 
   // One byte of the read-out. The low byte starts it (and is also read on its own, for the
   // acknowledge beside it); each further byte must follow the one before it.
@@ -41,6 +42,7 @@ class BoardCount {
   uint32_t stuck_count_;
   // Running time accumulated up to the last hold, and since when it runs again.
   bool held_ = false;
+  bool clearing_ = false;
   uint64_t counted_ns_ = 0;
   uint64_t running_since_ns_ = 0;
   Byte next_ = Byte::kNone;  // the byte the read-out latch gives next

@@ -121,7 +121,10 @@ TEST(QrxCardBoard, TheCountRunsAt125PerMillisecondUnlessHeld) {
   CardMachine m;
   sim::ControllerBoard& board = m.machine.cards[0]->board();
   m.out(kRegDev, kSel);
-  m.out(kRegCtl, 0x51);  // clear
+  m.out(kRegCtl, 0x51);  // clear: the count stays at zero until 0x57
+  m.machine.clock.advance_ns(1'000'000);
+  EXPECT_EQ(board.count(), 0u);
+  m.out(kRegCtl, 0x57);
   const uint32_t start = board.count();
   m.machine.clock.advance_ns(1'000'000);
   EXPECT_EQ(board.count() - start, 125u);
@@ -141,6 +144,7 @@ TEST(QrxCardBoard, TheCountShowsInFourRegistersAndWrapsAt28Bits) {
   CardMachine m;
   m.out(kRegDev, kSel);
   m.out(kRegCtl, 0x51);
+  m.out(kRegCtl, 0x57);
   m.out(kRegCtl, 0x59);
   EXPECT_EQ(m.count_at_ports(), 0u);
   m.out(kRegCtl, 0x5F);
