@@ -4,16 +4,26 @@
 #   ./build.sh test    build, then run every test
 # Either one installs the Debian packages it needs first. `./build.sh test asan` runs the tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer instead; `./build.sh hardening` runs the
-# fuzzers for a minute each and the tests under valgrind.
+# fuzzers for a minute each and the tests under valgrind. `./build.sh package` builds
+# qrxlog_<version>_amd64.deb and checks it with lintian; `./build.sh test-package` then installs it
+# in a clean Debian 12 chroot, tries it there and removes it again; `./build.sh test-pc` runs
+# qrxlog on a QEMU PC (tests/pc/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libpci-dev)
-# The report's page is checked in a headless browser.
-TEST_PACKAGES=(chromium)
+# The report's page is checked in a headless browser; qrxlog --help is watched under strace.
+TEST_PACKAGES=(chromium strace)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
+# The package: Debian's own tools build and check it (dpkg-buildpackage asks for build-essential;
+# debian/ declares Rules-Requires-Root: no, so no fakeroot), and debootstrap makes the chroot it
+# is installed in.
+PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian debootstrap)
+# The QEMU PC: the emulator (installed without its recommends), the guest's busybox, the
+# initramfs archiver, the terminal it runs in, and what pc/kernel.sh unpacks the kernel with.
+PC_PACKAGES=(qemu-system-x86 busybox-static cpio tmux xz-utils)
 
 install_missing() {
   local missing=()
@@ -35,7 +45,8 @@ install_missing() {
   # Another apt run (a second build, an unattended upgrade) may hold the lock for a while.
   local wait=(-o DPkg::Lock::Timeout=600)
   "${sudo[@]}" apt-get "${wait[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq \
+    ${NO_RECOMMENDS:+--no-install-recommends} "${missing[@]}"
 }
 
 configure_and_build() {
@@ -78,12 +89,38 @@ hardening() {
   QRX_VALGRIND_BUILD=build/release QRX_VALGRIND_JOBS="$(nproc)" tests/valgrind.sh
 }
 
+package() {
+  install_missing "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+  packaging/build_deb.sh
+}
+
+# debootstrap and chroot need root.
+test_package() {
+  package
+  if [ "$(id -u)" -eq 0 ]; then
+    packaging/test_in_chroot.sh
+  else
+    sudo packaging/test_in_chroot.sh
+  fi
+}
+
+# qrxlog on a real kernel: a QEMU PC with QEMU's IDE drive in the card's place.
+test_pc() {
+  install_missing "${PACKAGES[@]}"
+  NO_RECOMMENDS=1 install_missing "${PC_PACKAGES[@]}"
+  configure_and_build release --target qrxlog qrxsim ata_probe make_log_image
+  tests/pc/run.sh build/release
+}
+
 case "${1:-}" in
   demo) demo ;;
   test) run_tests "${2:-release}" ;;
   hardening) hardening ;;
+  package) package ;;
+  test-package) test_package ;;
+  test-pc) test_pc ;;
   *)
-    echo "usage: ./build.sh demo | test [asan] | hardening" >&2
+    echo "usage: ./build.sh demo | test [asan] | hardening | package | test-package | test-pc" >&2
     exit 2
     ;;
 esac

@@ -10,6 +10,7 @@ Machine::Machine(const MachineOptions& options)
   if (options.fixed_calendar) clock.set_calendar(options.calendar);
   bus.set_tracing(options.trace_ports);
   monitors_.push_back(&drive.monitor());
+  pci.on_config_write([this] { bus.remap(); });
   const int count = std::clamp(options.cards, 0, kMaxCards);
   for (int k = 0; k < count; ++k) {
     cards.push_back(std::make_unique<QrxCard>(clock, k, options.card, options.board,
@@ -33,12 +34,16 @@ void Machine::install() {
   b.display = display_;
   b.files = &files;
   b.process = &exit_;
-  b.c_drive_dir = c_drive_dir_;
+  b.c_drive_dir = c_drive_dir_.c_str();
   platform::install_backend(b);
 }
 
 RunResult Machine::run(const std::function<void()>& program) {
   install();
+  return run_installed(program);
+}
+
+RunResult Machine::run_installed(const std::function<void()>& program) {
   try {
     program();
   } catch (const Halt& halt) {

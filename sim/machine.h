@@ -46,9 +46,16 @@ class Machine {
   static constexpr int kMaxCards = 4;
 
   explicit Machine(const MachineOptions& options);
+  // The devices point at the machine's clock and bus: it stays where it was made.
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
-  // Installs this machine as the backend and runs `program` on it until it returns or ends.
+  // Installs this machine as the backend (a fresh program state) and runs `program` on it until
+  // it returns or ends.
   RunResult run(const std::function<void()>& program);
+  // Runs `program` on this machine as it is installed, keeping the program state that a test has
+  // set up (install() first).
+  RunResult run_installed(const std::function<void()>& program);
   // Installs this machine as the backend without running anything (for tests that call the
   // program's procedures one by one; a Halt then reaches the test).
   void install();

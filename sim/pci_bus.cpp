@@ -44,6 +44,7 @@ uint8_t PciBus::write_config_word(platform::PciAddress where, uint16_t reg, uint
   if (reg % 2 != 0 || reg >= kConfigHeaderBytes || !f->write_config(reg, value)) {
     return pci_code::kBadRegister;
   }
+  if (config_written_) config_written_();
   return pci_code::kSuccess;
 }
 

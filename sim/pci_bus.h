@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/backend.h"
@@ -26,6 +27,8 @@ class PciBus : public platform::PciBios {
   static constexpr uint16_t kConfigHeaderBytes = 0x40;
 
   void attach(PciFunction* function) { slots_.push_back(function); }
+  // Called after every configuration write a function took: its decoding may have changed.
+  void on_config_write(std::function<void()> listener) { config_written_ = std::move(listener); }
 
   uint8_t find_device(uint16_t device_id, uint16_t vendor_id, uint16_t index,
                       platform::PciAddress* found) override;
@@ -35,6 +38,7 @@ class PciBus : public platform::PciBios {
  private:
   PciFunction* at(platform::PciAddress where) const;
   std::vector<PciFunction*> slots_;  // slot k is bus 0, device k, function 0
+  std::function<void()> config_written_;
 };
 
 }  // namespace sim

@@ -2,11 +2,17 @@
 
 namespace sim {
 
-PortDevice* PortBus::claimant(uint16_t port) const {
-  for (PortDevice* device : devices_) {
-    if (device->decodes(port)) return device;
+void PortBus::build_map() {
+  for (size_t port = 0; port < kPorts; ++port) {
+    owner_[port] = 0;
+    for (size_t k = 0; k < devices_.size(); ++k) {
+      if (devices_[k]->decodes(static_cast<uint16_t>(port))) {
+        owner_[port] = static_cast<uint8_t>(k + 1);
+        break;
+      }
+    }
   }
-  return nullptr;
+  map_valid_ = true;
 }
 
 void PortBus::account(PortAccess::Dir dir, uint8_t width, uint16_t port, uint16_t value) {

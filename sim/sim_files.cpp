@@ -1,24 +1,8 @@
 #include "sim/sim_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace sim {
-
-namespace {
-
-bool is_read_only(const std::string& host_path) {
-  struct stat st;
-  return stat(host_path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
-}
-
-}  // namespace
-
-int SimFileSystem::create(const std::string& host_path) {
-  if (is_read_only(host_path)) return -1;
-  return PosixFileSystem::create(host_path);
-}
 
 long SimFileSystem::write(int fd, const void* buffer, size_t count) {
   size_t allowed = count;
@@ -30,11 +14,6 @@ long SimFileSystem::write(int fd, const void* buffer, size_t count) {
   const long n = PosixFileSystem::write(fd, buffer, allowed);
   if (n > 0) bytes_written_ += n;
   return n;
-}
-
-int SimFileSystem::remove(const std::string& host_path) {
-  if (is_read_only(host_path)) return -1;
-  return PosixFileSystem::remove(host_path);
 }
 
 }  // namespace sim

@@ -1,6 +1,6 @@
-// Host files as the simulated machine's disk, with the file-system faults of the simulator: a disk
-// that fills up after a number of bytes, and files whose read-only attribute (no owner write bit)
-// keeps them from being created anew or deleted, as on the card's PC, whoever runs the simulator.
+// Host files as the simulated machine's disk, with the simulator's own file-system fault: a disk
+// that fills up after a number of bytes. Read-only files and what may stand in an output file's
+// place are the host file system's rules, the same as on the PC.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,7 @@ class SimFileSystem : public platform::PosixFileSystem {
  public:
   explicit SimFileSystem(const DiskOptions& options) : options_(options) {}
 
-  int create(const std::string& host_path) override;
   long write(int fd, const void* buffer, size_t count) override;
-  int remove(const std::string& host_path) override;
 
   int64_t bytes_written() const { return bytes_written_; }
 

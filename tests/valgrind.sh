@@ -2,7 +2,8 @@
 # Runs every test executable once under valgrind's memcheck with full leak checking, and fails
 # when any process reports an error or a leak. Children are traced, so the qrxsim and qrxlog runs
 # that the end-to-end, fault and start-up tests start are checked too, and so are the death tests'
-# children; a browser that a report test starts is not (not ours, and far too slow there).
+# children; a browser that a report test starts is not (not ours, and far too slow there), nor
+# strace, which watches the files that qrxlog --help opens and would see valgrind's own.
 #
 # Usage: tests/valgrind.sh
 #   QRX_VALGRIND_BUILD=DIR  test a tree already built there (default: build and use the release
@@ -40,7 +41,7 @@ run_one() {
   name=$(basename "$test")
   t0=$(date +%s)
   if valgrind --tool=memcheck --error-exitcode=1 --leak-check=full --trace-children=yes \
-      --trace-children-skip='*/chromium*,*/chrome*' --log-fd=9 \
+      --trace-children-skip='*/chromium*,*/chrome*,*/strace' --log-fd=9 \
       "$test" ${skip:+--gtest_filter=-$skip} >"$logs/$name.out" 2>&1 9>"$logs/$name.log" &&
     ! grep -q "ERROR SUMMARY: [1-9]" "$logs/$name.log"; then
     echo "ok   $name ($(($(date +%s) - t0)) s)"

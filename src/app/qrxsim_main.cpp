@@ -2,11 +2,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "app/program.h"
 #include "app/sim_options.h"
+#include "app/sim_paths.h"
 #include "platform/curses_terminal.h"
 #include "platform/screen.h"
 #include "sim/machine.h"
@@ -24,16 +24,6 @@ int usage_error(const std::string& message) {
   return kExitBadUsage;
 }
 
-bool readable(const std::string& path) {
-  return static_cast<bool>(std::ifstream(path));
-}
-
-bool write_screen(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  out << platform::screen_to_utf8(platform::screen());
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,10 +36,14 @@ int main(int argc, char** argv) {
   }
   if (options.image_path.empty()) {
     options.machine.drive.image = sim::sample_log_image();
-  } else if (readable(options.image_path)) {
-    options.machine.drive.image_path = options.image_path;  // read as the drive needs it
   } else {
-    return usage_error("cannot read the drive image '" + options.image_path + "'");
+    options.machine.drive.image_path = options.image_path;  // read as the drive needs it
+  }
+  // Last of the checks, since it makes the file when it is missing.
+  int screen_fd = -1;
+  if (!options.screen_path.empty()) {
+    screen_fd = open_screen_file(options.screen_path, &error);
+    if (screen_fd < 0) return usage_error("option --screen: " + error);
   }
   options.machine.board.record_control_bytes = false;  // nothing reads them back here
 
@@ -67,12 +61,14 @@ int main(int argc, char** argv) {
   const sim::RunResult result = machine.run([] { program_main(); });
   if (interactive) terminal.finish(platform::screen());  // a stop by the machine, not sys_exit
   if (!result.reason.empty()) std::fprintf(stderr, "qrxsim: %s\n", result.reason.c_str());
-  if (!options.screen_path.empty() && !write_screen(options.screen_path)) {
-    std::fprintf(stderr, "qrxsim: cannot write the screen to '%s'\n", options.screen_path.c_str());
-  }
   std::fprintf(stderr, "simulated card time: %.2f s\n",
                static_cast<double>(machine.clock.now_ns()) / 1e9);
   const uint64_t violations = machine.violation_count();
   std::fputs(sim::violation_summary(violations, machine.violations()).c_str(), stderr);
+  if (screen_fd >= 0 &&
+      !replace_contents(screen_fd, platform::screen_to_utf8(platform::screen()))) {
+    std::fprintf(stderr, "qrxsim: cannot write the screen to '%s'\n", options.screen_path.c_str());
+    return kExitBadUsage;
+  }
   return violations > 0 ? kExitProtocolViolations : result.status;
 }

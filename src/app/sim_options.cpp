@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/sim_paths.h"
+
 namespace {
 
 using Handler = std::function<bool(const std::string& value, SimRunOptions& o, std::string* error)>;
@@ -16,31 +18,52 @@ struct Option {
   Handler apply;
 };
 
-// A decimal number, or hexadecimal after 0x, from 0 to `max`.
-bool parse_number(const std::string& text, uint64_t max, uint64_t* out) {
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const char* begin = text.data() + (hex ? 2 : 0);
-  const char* end = text.data() + text.size();
+constexpr int kDecimal = 10, kHexadecimal = 16;
+
+bool has_hex_prefix(const std::string& text) {
+  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// Digits in `base` alone, from 0 to `max`.
+bool parse_digits(const char* begin, const char* end, int base, uint64_t max, uint64_t* out) {
   uint64_t value = 0;
-  const auto [stop, ec] = std::from_chars(begin, end, value, hex ? 16 : 10);
+  const auto [stop, ec] = std::from_chars(begin, end, value, base);
   if (begin == end || ec != std::errc() || stop != end || value > max) return false;
   *out = value;
   return true;
 }
 
-// Splits "A-B-C" (or "A:B:C") into three numbers within their bounds.
+// A decimal number, or hexadecimal after 0x, from 0 to `max`.
+bool parse_number(const std::string& text, uint64_t max, uint64_t* out) {
+  const bool hex = has_hex_prefix(text);
+  return parse_digits(text.data() + (hex ? 2 : 0), text.data() + text.size(),
+                      hex ? kHexadecimal : kDecimal, max, out);
+}
+
+// Splits "A-B-C" (or "A:B:C") into three decimal numbers within their bounds: a calendar is
+// written in decimal only.
 bool parse_triple(const std::string& text, char sep, const uint64_t low[3], const uint64_t high[3],
                   uint64_t out[3]) {
   size_t start = 0;
   for (int k = 0; k < 3; ++k) {
     const size_t end = k < 2 ? text.find(sep, start) : text.size();
     if (end == std::string::npos) return false;
-    if (!parse_number(text.substr(start, end - start), high[k], &out[k]) || out[k] < low[k]) {
+    const std::string part = text.substr(start, end - start);
+    if (!parse_digits(part.data(), part.data() + part.size(), kDecimal, high[k], &out[k]) ||
+        out[k] < low[k]) {
       return false;
     }
     start = end + 1;
   }
   return true;
+}
+
+constexpr uint64_t kFebruary = 2;
+
+uint64_t days_in_month(uint64_t year, uint64_t month) {
+  static constexpr uint64_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return kDays[month - 1] + (month == kFebruary && leap ? 1 : 0);
 }
 
 // A switch that sets something in the options.
@@ -105,9 +128,9 @@ const std::vector<Option>& options() {
       {"--image", "FILE",
        "drive image: raw 512-byte sectors, LBA k at offset 512 x k "
        "(default: the built-in sample log)",
-       [](const std::string& v, SimRunOptions& o, std::string*) {
+       [](const std::string& v, SimRunOptions& o, std::string* error) {
          o.image_path = v;
-         return true;
+         return check_drive_image(v, error);
        }},
       {"--model", "TEXT",
        "drive model that IDENTIFY DEVICE reports (default: \"" + sim::DriveOptions{}.model + "\")",
@@ -136,7 +159,7 @@ const std::vector<Option>& options() {
        [](const std::string& v, SimRunOptions& o, std::string* error) {
          const uint64_t low[3] = {1980, 1, 1}, high[3] = {9999, 12, 31};
          uint64_t d[3];
-         if (!parse_triple(v, '-', low, high, d)) {
+         if (!parse_triple(v, '-', low, high, d) || d[2] > days_in_month(d[0], d[1])) {
            *error = "'" + v + "' is not a date YYYY-MM-DD";
            return false;
          }
@@ -174,9 +197,9 @@ const std::vector<Option>& options() {
        number(sim::Machine::kMaxCards,
               [](SimRunOptions& o, uint64_t n) { o.machine.cards = static_cast<int>(n); })},
       {"--c-drive", "DIR", "host directory that stands for C:\\ (default: none)",
-       [](const std::string& v, SimRunOptions& o, std::string*) {
+       [](const std::string& v, SimRunOptions& o, std::string* error) {
          o.machine.c_drive_dir = v;
-         return true;
+         return check_directory(v, error);
        }},
       {"--realtime", "", "let delays take real time (default: virtual time, as fast as possible)",
        [](const std::string&, SimRunOptions& o, std::string*) {

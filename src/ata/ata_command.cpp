@@ -2,22 +2,15 @@
 
 #include "ata/ata_regs.h"
 #include "ata/ata_status.h"
+#include "ata/ata_task_file.h"
 #include "card/card_timer.h"
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "platform/services.h"
 
-void ata_dummy_read() {
-  hw_in8(task_file_ports.error_port);
-  hw_in8(task_file_ports.status_port);
-  hw_in8(task_file_ports.device_port);
-}
+namespace tf = task_file;
 
-void ata_wait_not_busy() {
-  for (uint16_t poll = 0; poll < ata_wait::kNotBusyPolls; ++poll) {
-    if ((hw_in8(task_file_ports.status_port) & ata_status::kBsy) == 0) return;
-    card_timer_wait(ata_wait::kTimerUnits);
-    ata_dummy_read();
-  }
+void ata_select_drive() {
+  hw_out8(card_port(tf::kDevice), tf::kSelectDrive);
 }
 
 uint16_t ata_command(uint8_t features, uint8_t sector_count, uint8_t lba_low, uint8_t lba_mid,
@@ -27,14 +20,13 @@ uint16_t ata_command(uint8_t features, uint8_t sector_count, uint8_t lba_low, ui
   if (code != drive_code::kNone) return code;
 
   // Back to back; the command register goes last because its write starts the command.
-  const uint16_t base = task_file_ports.base_port;
-  hw_out8(base + ata_reg::kErrorFeatures, features);
-  hw_out8(base + ata_reg::kSectorCount, sector_count);
-  hw_out8(base + ata_reg::kLbaLow, lba_low);
-  hw_out8(base + ata_reg::kLbaMid, lba_mid);
-  hw_out8(base + ata_reg::kLbaHigh, lba_high);
-  hw_out8(base + ata_reg::kDevice, device);
-  hw_out8(base + ata_reg::kStatusCommand, command);
+  hw_out8(card_port(tf::kErrorFeatures), features);
+  hw_out8(card_port(tf::kSectorCount), sector_count);
+  hw_out8(card_port(tf::kLbaLow), lba_low);
+  hw_out8(card_port(tf::kLbaMid), lba_mid);
+  hw_out8(card_port(tf::kLbaHigh), lba_high);
+  hw_out8(card_port(tf::kDevice), device);
+  hw_out8(card_port(tf::kStatusCommand), command);
 
   card_timer_wait(ata_wait::kTimerUnits);
   ata_wait_not_busy();
@@ -42,6 +34,17 @@ uint16_t ata_command(uint8_t features, uint8_t sector_count, uint8_t lba_low, ui
   if (code != drive_code::kNone) return code;
 
   // Data waiting for the caller's transfer: the command is under way, not finished.
-  if ((hw_in8(task_file_ports.status_port) & ata_status::kDrq) != 0) return drive_code::kNone;
+  if ((ata_read_status() & tf::kDrq) != 0) return drive_code::kNone;
   return ata_check_error();
+}
+
+void ata_reset() {
+  const DriveStatusCode code = ata_command(
+      ata_reset_regs::kFeatures, ata_reset_regs::kSectorCount, ata_reset_regs::kLba,
+      ata_reset_regs::kLba, ata_reset_regs::kLba, ata_reset_regs::kDevice, ata_op::kRecalibrate);
+  if (code == drive_code::kNone) return;
+  con_goto(ata_screen::kMessageColumn, ata_screen::kMessageRow);
+  con_print("%s", ata_screen::kResetErrorText);
+  ata_dummy_read();
+  con_get_key();  // any key goes on
 }

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
-constexpr int kSectorBytes = 512;
-constexpr int kSectorBufferBytes = 6048;  // room for 11 whole sectors
+#include "platform/program_state.h"
 
-// Every data word is stored high byte first.
-extern uint8_t sector_buffer[kSectorBufferBytes];
+constexpr int kSectorBytes = 512;
+// The sector buffer (sector_buffer, kSectorBufferBytes) is part of the program state.
 
 // Reads `count` sectors (at most 11) after a read command; returns a DriveStatusCode.
 uint16_t ata_read_pio(uint8_t count);

@@ -1,50 +1,23 @@
-// The drive layer's constants: task-file register offsets, status and error bits, the commands
-// it sends, the condition codes it returns, its waits, and its screen texts.
+// The drive layer's constants: the status classes it tests, the commands it sends, the condition
+// codes it returns, its waits, and its screen texts.
 #pragma once
 
 #include <cstdint>
 
-// ---- Task-file registers, by offset from the task-file base -------------------------------------
+#include "card/task_file.h"
 
-namespace ata_reg {
-constexpr uint16_t kData = 0;           // 16-bit data port
-constexpr uint16_t kErrorFeatures = 1;  // error when read, features when written
-constexpr uint16_t kSectorCount = 2;
-constexpr uint16_t kLbaLow = 3;
-constexpr uint16_t kLbaMid = 4;
-constexpr uint16_t kLbaHigh = 5;
-constexpr uint16_t kDevice = 6;
-constexpr uint16_t kStatusCommand = 7;  // status when read, command when written
-}  // namespace ata_reg
+// ---- Status classes (the registers and their bits are in card/task_file.h) ---------------------
 
-// Status register (offset 7, read).
-namespace ata_status {
-constexpr uint8_t kBsy = 0x80;   // busy
-constexpr uint8_t kDrdy = 0x40;  // drive ready
-constexpr uint8_t kDf = 0x20;    // drive write fault
-constexpr uint8_t kDsc = 0x10;   // seek complete
-constexpr uint8_t kDrq = 0x08;   // data request
-constexpr uint8_t kCorr = 0x04;  // corrected data
-constexpr uint8_t kIdx = 0x02;   // index
-constexpr uint8_t kErr = 0x01;   // error: the error register tells which
-
+namespace pio_status {
 // A data word may be taken when BSY is clear and DRDY, DSC and DRQ are set, whatever the rest.
-constexpr uint8_t kWordReadyMask = kBsy | kDrdy | kDsc | kDrq;
-constexpr uint8_t kWordReady = kDrdy | kDsc | kDrq;
+constexpr uint8_t kWordReadyMask =
+    task_file::kBsy | task_file::kDrdy | task_file::kDsc | task_file::kDrq;
+constexpr uint8_t kWordReady = task_file::kDrdy | task_file::kDsc | task_file::kDrq;
 // After a sector the drive must be in the clean class: BSY and DF clear, DRDY and DSC set.
-constexpr uint8_t kClassMask = kBsy | kDrdy | kDf | kDsc;
-constexpr uint8_t kClassClean = kDrdy | kDsc;
-}  // namespace ata_status
-
-// Error register (offset 1, read), valid while ERR is set.
-namespace ata_error {
-constexpr uint8_t kBbk = 0x80;    // bad block
-constexpr uint8_t kUnc = 0x40;    // uncorrectable data
-constexpr uint8_t kIdnf = 0x10;   // sector ID not found
-constexpr uint8_t kAbrt = 0x04;   // command aborted
-constexpr uint8_t kTk0nf = 0x02;  // track 0 not found
-constexpr uint8_t kAmnf = 0x01;   // address mark not found
-}  // namespace ata_error
+constexpr uint8_t kClassMask =
+    task_file::kBsy | task_file::kDrdy | task_file::kDf | task_file::kDsc;
+constexpr uint8_t kClassClean = task_file::kDrdy | task_file::kDsc;
+}  // namespace pio_status
 
 // Command register (offset 7, written): the commands this program sends.
 namespace ata_op {

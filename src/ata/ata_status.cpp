@@ -1,15 +1,13 @@
 #include "ata/ata_status.h"
 
-#include "ata/ata_command.h"
 #include "ata/ata_regs.h"
-#include "card/task_file_ports.h"
+#include "ata/ata_task_file.h"
+#include "card/task_file.h"
 #include "platform/services.h"
 
 namespace {
 
-uint8_t read_status() {
-  return hw_in8(task_file_ports.status_port);
-}
+namespace tf = task_file;
 
 void print_at(uint16_t column, uint16_t row, const char* text) {
   con_goto(column, row);
@@ -43,11 +41,11 @@ const char* error_message(DriveStatusCode code) {
 
 // The error register's first set bit in the order of priority.
 DriveStatusCode decode_error_register(uint8_t error) {
-  if (error & ata_error::kAbrt) return drive_code::kAborted;
-  if (error & ata_error::kTk0nf) return drive_code::kTrack0NotFound;
-  if (error & ata_error::kAmnf) return drive_code::kAddressMarkNotFound;
-  if (error & ata_error::kIdnf) return drive_code::kIdNotFound;
-  if (error & ata_error::kUnc) return drive_code::kUncorrectable;
+  if (error & tf::kErrAbrt) return drive_code::kAborted;
+  if (error & tf::kErrTk0nf) return drive_code::kTrack0NotFound;
+  if (error & tf::kErrAmnf) return drive_code::kAddressMarkNotFound;
+  if (error & tf::kErrIdnf) return drive_code::kIdNotFound;
+  if (error & tf::kErrUnc) return drive_code::kUncorrectable;
   return drive_code::kOtherError;
 }
 
@@ -67,11 +65,11 @@ void report_until_escape(DriveStatusCode code) {
 
 uint16_t ata_check_ready() {
   DriveStatusCode code;
-  if (read_status() & ata_status::kBsy) {
+  if (ata_read_status() & tf::kBsy) {
     code = drive_code::kBusy;
-  } else if ((read_status() & ata_status::kDrdy) == 0) {
+  } else if ((ata_read_status() & tf::kDrdy) == 0) {
     code = drive_code::kNotReady;
-  } else if ((read_status() & ata_status::kDsc) == 0) {
+  } else if ((ata_read_status() & tf::kDsc) == 0) {
     code = drive_code::kSeekNotComplete;
   } else {
     return drive_code::kNone;
@@ -81,31 +79,21 @@ uint16_t ata_check_ready() {
 }
 
 uint16_t ata_check_error() {
-  const uint8_t status = read_status();
+  const uint8_t status = ata_read_status();
   DriveStatusCode code;
-  if (status & ata_status::kDf) {
+  if (status & tf::kDf) {
     code = drive_code::kWriteFault;
-  } else if (status & ata_status::kCorr) {
+  } else if (status & tf::kCorr) {
     ata_dummy_read();
     return drive_code::kCorrected;
-  } else if ((status & ata_status::kErr) == 0) {
+  } else if ((status & tf::kErr) == 0) {
     return drive_code::kNone;
   } else {
-    code = decode_error_register(hw_in8(task_file_ports.error_port));
+    code = decode_error_register(hw_in8(task_file_port(tf::kErrorFeatures)));
   }
   ata_dummy_read();
   // The message stays until something else overwrites it; codes without one only move the cursor.
   con_goto(ata_screen::kMessageColumn, ata_screen::kMessageRow);
   if (const char* message = error_message(code)) con_print("%s", message);
   return code;
-}
-
-void ata_reset() {
-  const DriveStatusCode code = ata_command(
-      ata_reset_regs::kFeatures, ata_reset_regs::kSectorCount, ata_reset_regs::kLba,
-      ata_reset_regs::kLba, ata_reset_regs::kLba, ata_reset_regs::kDevice, ata_op::kRecalibrate);
-  if (code == drive_code::kNone) return;
-  print_at(ata_screen::kMessageColumn, ata_screen::kMessageRow, ata_screen::kResetErrorText);
-  ata_dummy_read();
-  con_get_key();  // any key goes on
 }

@@ -3,8 +3,6 @@
 
 #include "platform/services.h"
 
-CardConfig card_config;
-
 namespace {
 
 constexpr CardConfig kDefaults = {

@@ -4,18 +4,9 @@
 
 #include <cstdint>
 
-struct CardConfig {
-  uint16_t card_enable;  // QRX_EN: exactly 1 finds and programs the cards and loads the board
-  uint16_t vendor_id;    // VENDOR
-  uint16_t device_id;    // DEVICE
-  uint16_t bar0_value;   // BAR_0: written into BAR0 of the first card
-  uint16_t bar1_offset;  // OFFSET: bar0_value + this goes into BAR1 of the first card
-  uint16_t pcb_num;      // PCB_NUM: board number of the load frame
-  uint16_t pcb_rev;      // PCB_REV: board revision of the load frame
-  uint16_t pcb_adr;      // PCB_ADR: load address; 0xFFFE skips the load
-};
+#include "platform/program_state.h"
 
-extern CardConfig card_config;
+// CardConfig and card_config itself are part of the program state.
 
 // The first bytes of the configuration file, zero bytes after them.
 constexpr uint16_t kCfgWindowBytes = 2048;

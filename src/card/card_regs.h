@@ -1,42 +1,9 @@
-// Registers, control bytes and fixed values of the QRX card as the program addresses it: the
-// controller board behind the task file, the bit-serial link, the card timer and the card's PCI
-// configuration words.
+// Control bytes and fixed values of the QRX card as the program drives it: the controller board
+// behind the task file (whose registers are in task_file.h), the bit-serial link, the card timer
+// and the card's PCI configuration words.
 #pragma once
 
 #include <cstdint>
-
-// The task file's registers, as offsets from base_port.
-namespace task_file_reg {
-constexpr uint16_t kErrorFeatures = 1;
-constexpr uint16_t kSectorCount = 2;
-constexpr uint16_t kLbaLow = 3;
-constexpr uint16_t kLbaMid = 4;
-constexpr uint16_t kLbaHigh = 5;
-constexpr uint16_t kDevice = 6;
-constexpr uint16_t kStatusCommand = 7;
-}  // namespace task_file_reg
-
-// The same registers as the controller board uses them.
-namespace card_reg {
-constexpr uint16_t kControl = task_file_reg::kLbaLow;   // control bytes out; ack, timer bits in
-constexpr uint16_t kLineInit = task_file_reg::kLbaMid;  // one write of pcb_reset_lines, unselected
-constexpr uint16_t kSelect = task_file_reg::kDevice;    // selects the board or the drive
-constexpr uint16_t kLink = task_file_reg::kStatusCommand;  // link bits out; reply and status in
-}  // namespace card_reg
-
-// Timer bytes read while the board is selected, as offsets back from status_port (base+7).
-namespace timer_port {
-constexpr uint16_t kCountBits3to0 = task_file_reg::kStatusCommand - task_file_reg::kLbaLow;
-constexpr uint16_t kCountBits11to4 = task_file_reg::kStatusCommand - task_file_reg::kDevice;
-constexpr uint16_t kCountBits19to12 = task_file_reg::kStatusCommand - task_file_reg::kLbaHigh;
-constexpr uint16_t kCountBits27to20 = task_file_reg::kStatusCommand - task_file_reg::kLbaMid;
-}  // namespace timer_port
-
-// Values written to the device register (base+6).
-namespace pcb_select_byte {
-constexpr uint8_t kBoard = 0x10;  // device bit alone: the board answers
-constexpr uint8_t kDrive = 0x00;  // the task file goes back to the drive
-}  // namespace pcb_select_byte
 
 // The byte written to base+4 at the start of pcb_reset_lines.
 constexpr uint8_t kLineInitByte = 0x80;
@@ -71,19 +38,11 @@ constexpr uint16_t kCtl81SettleMs = 200;
 // A switch argument of the control primitives is on only when it is exactly this value.
 constexpr uint16_t kSwitchOn = 1;
 
-// Link byte written to base+7: data in bit 0, clock in bit 1, bit 2 always set.
-namespace link_bits {
-constexpr uint8_t kData = 0x01;
-constexpr uint8_t kClock = 0x02;
-constexpr uint8_t kAlways = 0x04;
-}  // namespace link_bits
-
-// The acknowledge bit, bit 0 of base+3 read while the board is selected.
-constexpr uint8_t kAckBit = 0x01;
-
-// Poll budget of one handshake wait: a 16-bit poll counter wraps after 65,536 wrong readings; the
-// wrap counter starts here and the wait gives up when it wraps to 0, after sixteen pauses.
-constexpr uint16_t kHandshakeWrapStart = 0xFFF0;
+// Budget of one handshake wait: sixteen rounds of 65,536 wrong readings (a 16-bit poll counter
+// wrapping), with a pause after each round; the wait gives up after the sixteenth pause.
+constexpr uint32_t kHandshakePollsPerPause = 65536;
+constexpr uint32_t kHandshakePauses = 16;
+constexpr uint32_t kHandshakePolls = kHandshakePollsPerPause * kHandshakePauses;
 constexpr uint16_t kHandshakePauseMs = 10;
 
 // The command frame.

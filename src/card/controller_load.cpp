@@ -1,11 +1,12 @@
 #include "card/controller_load.h"
 
-#include "card/card_port.h"
+#include "card/await.h"
 #include "card/card_regs.h"
 #include "card/controller_status.h"
 #include "card/pcb_control.h"
 #include "card/pcb_link.h"
 #include "card/pci_setup.h"
+#include "card/task_file.h"
 #include "platform/services.h"
 
 namespace {
@@ -24,19 +25,21 @@ constexpr uint16_t kAbortColumn = 36, kAbortRow = 19;
 constexpr const char* kAbortPrompt = "\x92\x85\x91\x92 ABORT   \x82\x9B\x95\x8E\x84 - <ESC>";
 
 uint8_t read_reply() {
-  return hw_in8(card_port(card_reg::kLink));
+  return hw_in8(card_port(task_file::kLink));
 }
 
 // Polls for the end of the load, 100 ms apart, then lets the board settle for longer the later
 // it ended (41 s when it never did).
 void load_wait() {
-  uint16_t polls = 0;
-  for (; polls < pcb_load_frame::kLoadPolls; ++polls) {
-    pcb_select();
-    if (read_reply() == pcb_load_frame::kLoaded) break;
-    hw_delay_ms(pcb_load_frame::kPollGapMs);
-  }
-  hw_delay_ms(pcb_load_frame::kSettleBaseMs + pcb_load_frame::kPollGapMs * polls);
+  const uint32_t polls = await(
+      pcb_load_frame::kLoadPolls,
+      [] {
+        pcb_select();
+        return read_reply() == pcb_load_frame::kLoaded;
+      },
+      [](uint32_t) { hw_delay_ms(pcb_load_frame::kPollGapMs); });
+  hw_delay_ms(
+      static_cast<uint16_t>(pcb_load_frame::kSettleBaseMs + pcb_load_frame::kPollGapMs * polls));
 }
 
 uint16_t time_out() {

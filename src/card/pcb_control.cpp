@@ -1,7 +1,7 @@
 #include "card/pcb_control.h"
 
-#include "card/card_port.h"
 #include "card/card_regs.h"
+#include "card/task_file.h"
 #include "platform/services.h"
 
 namespace {
@@ -13,25 +13,25 @@ bool is_on(uint16_t value) {
 // One select/release frame with its control bytes written back to back.
 void control_frame(uint8_t first) {
   pcb_select();
-  hw_out8(card_port(card_reg::kControl), first);
+  hw_out8(card_port(task_file::kControl), first);
   pcb_release();
 }
 
 void control_frame(uint8_t first, uint8_t second) {
   pcb_select();
-  hw_out8(card_port(card_reg::kControl), first);
-  hw_out8(card_port(card_reg::kControl), second);
+  hw_out8(card_port(task_file::kControl), first);
+  hw_out8(card_port(task_file::kControl), second);
   pcb_release();
 }
 
 }  // namespace
 
 void pcb_select() {
-  hw_out8(card_port(card_reg::kSelect), pcb_select_byte::kBoard);
+  hw_out8(card_port(task_file::kDevice), task_file::kSelectBoard);
 }
 
 void pcb_release() {
-  hw_out8(card_port(card_reg::kSelect), pcb_select_byte::kDrive);
+  hw_out8(card_port(task_file::kDevice), task_file::kSelectDrive);
 }
 
 void pcb_ctl_99(uint16_t on) {
@@ -76,7 +76,7 @@ void pcb_ctl_00() {
 }
 
 void pcb_reset_lines() {
-  hw_out8(card_port(card_reg::kLineInit), kLineInitByte);
+  hw_out8(card_port(task_file::kLineInit), kLineInitByte);
   pcb_ctl_18(1);
   pcb_ctl_00();
   pcb_ctl_09(0);

@@ -1,8 +1,9 @@
 #include "card/pcb_link.h"
 
-#include "card/card_port.h"
+#include "card/await.h"
 #include "card/card_regs.h"
 #include "card/pcb_control.h"
+#include "card/task_file.h"
 #include "platform/services.h"
 
 namespace {
@@ -10,33 +11,30 @@ namespace {
 constexpr int kBitsPerByte = 8;
 constexpr int kParameterCount = 9;
 
-// Polls the acknowledge bit until it shows `level`. Gives up after sixteen wraps of the 16-bit
-// poll counter, pausing after each wrap; false on that time-out.
+namespace tf = task_file;
+
+// Polls the acknowledge bit until it shows `level`, pausing after each round of wrong readings;
+// false when the handshake budget ran out.
 bool wait_ack(uint8_t level) {
-  uint16_t polls = 0;
-  uint16_t wraps = kHandshakeWrapStart;
-  for (;;) {
-    if ((hw_in8(card_port(card_reg::kControl)) & kAckBit) == level) return true;
-    if (++polls != 0) continue;
-    hw_delay_ms(kHandshakePauseMs);
-    if (++wraps == 0) return false;
-  }
+  return await_port(card_port(tf::kControl), tf::kAck, level, kHandshakePolls, [](uint32_t failed) {
+    if (failed % kHandshakePollsPerPause == 0) hw_delay_ms(kHandshakePauseMs);
+  });
 }
 
 uint8_t read_reply() {
-  return hw_in8(card_port(card_reg::kLink));
+  return hw_in8(card_port(tf::kLink));
 }
 
 }  // namespace
 
 uint16_t pcb_send_byte(uint16_t value) {
   for (int bit = kBitsPerByte - 1; bit >= 0; --bit) {
-    const uint8_t data = (value >> bit) & link_bits::kData;
-    hw_out8(card_port(card_reg::kLink), link_bits::kAlways);
+    const uint8_t data = (value >> bit) & tf::kLinkData;
+    hw_out8(card_port(tf::kLink), tf::kLinkAlways);
     if (!wait_ack(0)) return 0;
-    hw_out8(card_port(card_reg::kLink), link_bits::kAlways | data);
-    hw_out8(card_port(card_reg::kLink), link_bits::kAlways | link_bits::kClock | data);
-    if (!wait_ack(kAckBit)) return 0;
+    hw_out8(card_port(tf::kLink), tf::kLinkAlways | data);
+    hw_out8(card_port(tf::kLink), tf::kLinkAlways | tf::kLinkClock | data);
+    if (!wait_ack(tf::kAck)) return 0;
   }
   return 1;
 }
@@ -62,7 +60,7 @@ uint16_t pcb_command(uint16_t operand, uint16_t command, uint16_t x1, uint16_t x
   }
   // Bounded like a handshake wait: a board that never raises the acknowledge bit gets its
   // reply register read all the same, and the caller shows that byte as the status.
-  wait_ack(kAckBit);
+  wait_ack(tf::kAck);
   const uint8_t status = read_reply();
   pcb_release();
   return status;

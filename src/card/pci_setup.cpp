@@ -1,13 +1,11 @@
 #include "card/pci_setup.h"
 
 #include "card/card_config.h"
-#include "card/card_port.h"
 #include "card/card_regs.h"
 #include "card/pcb_control.h"
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "platform/services.h"
 
-TaskFilePorts task_file_ports;
 
 namespace {
 
@@ -65,9 +63,13 @@ void show_error(uint8_t code) {
 
 }  // namespace
 
-void card_configure() {
+uint16_t card_load_base_port() {
   cfg_load();
-  task_file_ports.base_port = card_config.bar0_value & kBasePortMask;
+  return card_config.bar0_value & kBasePortMask;
+}
+
+void card_configure() {
+  task_file_ports.base_port = card_load_base_port();
   if (card_config.card_enable != kSwitchOn) return;
 
   BarRow snapshot[kMaxInstances] = {};
@@ -116,11 +118,11 @@ void card_configure() {
 
 void card_set_ports() {
   TaskFilePorts& p = task_file_ports;
-  p.error_port = card_port(task_file_reg::kErrorFeatures);
-  p.sector_count_port = card_port(task_file_reg::kSectorCount);
-  p.lba_low_port = card_port(task_file_reg::kLbaLow);
-  p.lba_mid_port = card_port(task_file_reg::kLbaMid);
-  p.lba_high_port = card_port(task_file_reg::kLbaHigh);
-  p.device_port = card_port(task_file_reg::kDevice);
-  p.status_port = card_port(task_file_reg::kStatusCommand);
+  p.error_port = card_port(task_file::kErrorFeatures);
+  p.sector_count_port = card_port(task_file::kSectorCount);
+  p.lba_low_port = card_port(task_file::kLbaLow);
+  p.lba_mid_port = card_port(task_file::kLbaMid);
+  p.lba_high_port = card_port(task_file::kLbaHigh);
+  p.device_port = card_port(task_file::kDevice);
+  p.status_port = card_port(task_file::kStatusCommand);
 }

@@ -7,11 +7,7 @@ namespace convert {
 
 // ---- Sizes ------------------------------------------------------------------------------------
 
-constexpr uint16_t kDefectTableEntries = 12000;
-constexpr int kKeyBytes = 4;
-constexpr int kModelTextBytes = 40;
 constexpr int kModelChars = 38;
-constexpr int kSerialTextBytes = 22;
 constexpr int kSerialChars = 20;
 
 // ---- Drive commands and their task-file values ------------------------------------------------
@@ -44,7 +40,6 @@ constexpr int kRecordStepWord = 3;  // high byte: the step value
 
 // ---- Text line builder ------------------------------------------------------------------------
 
-constexpr int kLineBytes = 80;
 constexpr int kLineCr = 78;
 constexpr int kLineLf = 79;
 constexpr uint8_t kBlank = 0x20;

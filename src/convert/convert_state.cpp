@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-DefectEntry defect_table[convert::kDefectTableEntries];
-ConvertRun convert_run;
-
 void convert_reset_state() {
   std::memset(defect_table, 0, sizeof(defect_table));
   std::memset(convert_run.model_text, 0, sizeof(convert_run.model_text));

@@ -2,21 +2,17 @@
 // counts and the handles of the two files the read-out appends to.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "convert/convert_constants.h"
+#include "platform/program_state.h"
 
-// One defect's key: the low 32 bits of its LBA, most significant byte first.
-struct DefectEntry {
-  uint8_t bytes[convert::kKeyBytes];
-};
-static_assert(sizeof(DefectEntry) == 4);
+// DefectEntry, defect_table, ConvertRun and convert_run are part of the program state.
 
 // Written over a repeated key by the sort; the largest key there is.
 constexpr uint32_t kDuplicateMark = 0xFFFFFFFF;
-
-extern DefectEntry defect_table[convert::kDefectTableEntries];
-static_assert(sizeof(defect_table) == 48000);
 
 // The outcome of a stage that writes files.
 enum class FileFailure : uint8_t { kNone, kCreate, kWrite, kClose };
@@ -24,29 +20,17 @@ enum class FileFailure : uint8_t { kNone, kCreate, kWrite, kClose };
 // Marks a handle that is not (or no longer) open.
 constexpr int16_t kNoHandle = -1;
 
-struct ConvertRun {
-  char model_text[convert::kModelTextBytes];
-  char serial_text[convert::kSerialTextBytes];
-  uint16_t record_count;
-  uint16_t stored_count;  // keys in defect_table: the record count, at most the table's size
-  uint16_t sorted_count;
-  int16_t defect_bin;
-  int16_t defect_txt;
-};
-
-extern ConvertRun convert_run;
-
-// The key of an entry as a number, so that key order is plain unsigned order.
+// The key of an entry as a number, so that key order is plain unsigned order. One 32-bit load or
+// store with a byte swap: the sort does this at every compare.
 inline uint32_t defect_key(const DefectEntry& entry) {
-  return uint32_t{entry.bytes[0]} << 24 | uint32_t{entry.bytes[1]} << 16 |
-         uint32_t{entry.bytes[2]} << 8 | uint32_t{entry.bytes[3]};
+  uint32_t stored;
+  std::memcpy(&stored, entry.bytes, sizeof stored);
+  return std::endian::native == std::endian::big ? stored : __builtin_bswap32(stored);
 }
 
 inline void defect_set_key(DefectEntry& entry, uint32_t key) {
-  entry.bytes[0] = static_cast<uint8_t>(key >> 24);
-  entry.bytes[1] = static_cast<uint8_t>(key >> 16);
-  entry.bytes[2] = static_cast<uint8_t>(key >> 8);
-  entry.bytes[3] = static_cast<uint8_t>(key);
+  const uint32_t stored = std::endian::native == std::endian::big ? key : __builtin_bswap32(key);
+  std::memcpy(entry.bytes, &stored, sizeof stored);
 }
 
 // Clears the table, the texts and the counts, and marks both handles as not open.

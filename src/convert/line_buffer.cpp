@@ -4,8 +4,6 @@
 
 using namespace convert;
 
-LineBuffer line_buffer;
-
 void line_clear() {
   std::memset(line_buffer.text, kBlank, sizeof(line_buffer.text));
   line_buffer.text[kLineCr] = kCr;

@@ -4,13 +4,9 @@
 #include <cstdint>
 
 #include "convert/convert_constants.h"
+#include "platform/program_state.h"
 
-struct LineBuffer {
-  uint8_t text[convert::kLineBytes];
-  uint16_t index;  // where the next character goes; callers keep it below 78
-};
-
-extern LineBuffer line_buffer;
+// LineBuffer and line_buffer itself are part of the program state.
 
 // 78 blanks, CR, LF; index 0.
 void line_clear();

@@ -1,7 +1,7 @@
 // The conversion run: its stages in order, and the failure exit that any file failure leads to.
 #include "convert/log_convert.h"
 
-#include "ata/ata_status.h"
+#include "ata/ata_command.h"
 #include "convert/convert_constants.h"
 #include "convert/log_stages.h"
 #include "platform/services.h"
@@ -38,6 +38,10 @@ FileFailure run_stages() {
 
 uint16_t log_convert() {
   convert_reset_state();
+  // The readiness check of the first reset reads the status before any command has written
+  // the device register: with device 1 (absent) or the board still selected, every command of
+  // the run would stop at its prompt.
+  ata_select_drive();
   ata_reset();
   ata_reset();
   const FileFailure failure = run_stages();

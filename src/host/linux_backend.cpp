@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/process_state.h"
+#include "platform/screen.h"
 
 #ifndef QRX_C_DRIVE_DIR
 #error "QRX_C_DRIVE_DIR must name the host directory that stands for C:\\"
@@ -30,9 +31,7 @@ constexpr const char* kProgram = "qrxlog: ";
 }
 
 [[noreturn]] void port_refused(uint16_t port, const PortGrant& refusal) {
-  char where[32];
-  std::snprintf(where, sizeof where, " (at port 0x%04X)", port);
-  end_run(exit_status::kNoPortAccess, no_port_access_line(refusal, geteuid() == 0) + where);
+  end_run(port_refusal_status(refusal), port_refusal_line(refusal, port, geteuid() == 0));
 }
 
 [[noreturn]] void pci_unusable(const std::string& message) {
@@ -50,19 +49,50 @@ std::string no_port_access_line(const PortGrant& refusal, bool as_root) {
          std::strerror(refusal.error) + "); " + need;
 }
 
+int port_refusal_status(const PortGrant& refusal) {
+  return refusal.owned_by_another.empty() ? exit_status::kNoPortAccess
+                                          : exit_status::kPortsNotTheCards;
+}
+
+std::string port_refusal_line(const PortGrant& refusal, uint16_t port, bool as_root) {
+  if (!refusal.owned_by_another.empty()) {
+    return kProgram + refusal.owned_by_another +
+           "; BAR_0 in PCI_CONF.ADR must name the QRX card's own ports";
+  }
+  char where[32];
+  std::snprintf(where, sizeof where, " (at port 0x%04X)", port);
+  return no_port_access_line(refusal, as_root) + where;
+}
+
 void LinuxHost::ExitProcess::exit(int status) {
   std::exit(status);
 }
 
-LinuxHost::LinuxHost() : permission_(linux_port_calls()), ports_(permission_, port_refused) {}
+LinuxHost::LinuxHost()
+    : owners_(kIoportsPath),
+      permission_(linux_port_calls(), owners_),
+      ports_(permission_, port_refused) {}
 
-int LinuxHost::start(std::string* error) {
+int LinuxHost::start(uint16_t card_ports, std::string* error) {
   const PortGrant grant = permission_.probe();
   if (!grant.granted()) {
     *error = no_port_access_line(grant, geteuid() == 0);
     return exit_status::kNoPortAccess;
   }
+  // The block the configuration names, before anything else: a block first touched later (the
+  // configuration changed during the run) meets the same check on its first touch.
+  const PortGrant card = permission_.ensure(card_ports, port_permission::kBlockPorts);
+  if (!card.granted()) {
+    *error = port_refusal_line(card, card_ports, geteuid() == 0);
+    return port_refusal_status(card);
+  }
   pci_.open(pci_unusable);
+  if (!platform::cp866_converts()) {
+    *error = kProgram + std::string(
+                            "cannot convert code page 866 to UTF-8 (glibc's gconv module"
+                            " IBM866 is missing): every Cyrillic letter would show as '?'");
+    return exit_status::kNoTerminal;
+  }
   std::string terminal_error;
   if (!terminal_.start(&terminal_error)) {
     *error = kProgram + terminal_error;
@@ -71,16 +101,21 @@ int LinuxHost::start(std::string* error) {
   return 0;
 }
 
-platform::Backend LinuxHost::backend() {
+platform::Backend LinuxHost::files_backend() {
   platform::Backend b;
+  b.files = &files_;
+  b.c_drive_dir = QRX_C_DRIVE_DIR;
+  return b;
+}
+
+platform::Backend LinuxHost::backend() {
+  platform::Backend b = files_backend();
   b.ports = &ports_;
   b.pci = &pci_;
   b.clock = &clock_;
   b.keyboard = &terminal_;
   b.display = &terminal_;
-  b.files = &files_;
   b.process = &process_;
-  b.c_drive_dir = QRX_C_DRIVE_DIR;
   return b;
 }
 

@@ -27,19 +27,18 @@ PortGrant PortPermission::probe() {
   using namespace port_permission;
   const unsigned first = kProbePort - kProbePort % kBlockPorts;
   const int error = kernel_.ioperm(first, kBlockPorts, true);
-  if (error != 0) return PortGrant{error, "ioperm"};
+  if (error != 0) return PortGrant{error, "ioperm", {}};
   kernel_.ioperm(first, kBlockPorts, false);
   return PortGrant{};
 }
 
 PortGrant PortPermission::ensure(uint16_t port, unsigned width) {
   using namespace port_permission;
-  if (all_ports_open_) return PortGrant{};
   const unsigned last = port + width - 1;
   for (unsigned block = port / kBlockPorts; block <= last / kBlockPorts; ++block) {
     if (block >= open_blocks_.size() || open_blocks_.test(block)) continue;
     const PortGrant grant = open_block(block);
-    if (!grant.granted() || all_ports_open_) return grant;
+    if (!grant.granted()) return grant;
   }
   return PortGrant{};
 }
@@ -47,15 +46,22 @@ PortGrant PortPermission::ensure(uint16_t port, unsigned width) {
 PortGrant PortPermission::open_block(unsigned block) {
   using namespace port_permission;
   const unsigned first = block * kBlockPorts;
+  PortGrant grant;
+  grant.owned_by_another = owners_.problem(first, first + kBlockPorts - 1);
+  if (!grant.granted()) return grant;
+  if (!all_ports_open_) grant = ask_kernel(first);
+  if (grant.granted()) open_blocks_.set(block);
+  return grant;
+}
+
+PortGrant PortPermission::ask_kernel(unsigned first) {
+  using namespace port_permission;
   const int error = kernel_.ioperm(first, kBlockPorts, true);
-  if (error == 0) {
-    open_blocks_.set(block);
-    return PortGrant{};
-  }
+  if (error == 0) return PortGrant{};
   // An older kernel's ioperm cannot reach this high a port: that is iopl's case, and only that.
-  if (error != EINVAL || first < kLegacyIopermLimit) return PortGrant{error, "ioperm"};
+  if (error != EINVAL || first < kLegacyIopermLimit) return PortGrant{error, "ioperm", {}};
   const int iopl_error = kernel_.iopl(kIoplAllPorts);
-  if (iopl_error != 0) return PortGrant{iopl_error, "iopl"};
+  if (iopl_error != 0) return PortGrant{iopl_error, "iopl", {}};
   all_ports_open_ = true;
   return PortGrant{};
 }

@@ -1,24 +1,28 @@
 #include "platform/backend.h"
 
-#include "platform/process_state.h"
+#include "platform/program_state.h"
+
+constinit ProgramState program_state{};
 
 namespace platform {
 
 ProcessState& state() {
-  static ProcessState the_state;
-  return the_state;
+  return program_state.process;
 }
 
 void install_backend(const Backend& backend) {
-  ProcessState& s = state();
+  program_state = ProgramState{};
+  ProcessState& s = program_state.process;
   s.backend = backend;
-  s.screen.clear();
   s.files.fill(-1);
-  for (TextStream& stream : s.streams) stream = TextStream{};
 }
 
-const Backend& backend() { return state().backend; }
+const Backend& backend() {
+  return program_state.process.backend;
+}
 
-Screen& screen() { return state().screen; }
+Screen& screen() {
+  return program_state.process.screen;
+}
 
 }  // namespace platform

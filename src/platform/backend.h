@@ -94,7 +94,9 @@ struct Backend {
   Display* display = nullptr;
   FileSystem* files = nullptr;
   Process* process = nullptr;
-  std::string c_drive_dir;  // the host directory that stands for "C:\"
+  // The host directory that stands for "C:\"; empty for none. Owned by whoever installs the
+  // backend, and kept while it is installed.
+  const char* c_drive_dir = "";
 };
 
 // Installs the backend and starts a fresh process state: blank screen, no open files.

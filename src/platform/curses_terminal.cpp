@@ -1,10 +1,12 @@
 #include "platform/curses_terminal.h"
 
 #include <curses.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -22,40 +24,71 @@ constexpr uint16_t kExtendedPrefix = 0;
 int scan_code_of(int key) {
   if (key >= KEY_F(1) && key <= KEY_F(10)) return 0x3B + (key - KEY_F(1));
   switch (key) {
-    case KEY_UP: return 0x48;
-    case KEY_DOWN: return 0x50;
-    case KEY_LEFT: return 0x4B;
-    case KEY_RIGHT: return 0x4D;
-    case KEY_HOME: return 0x47;
-    case KEY_END: return 0x4F;
-    case KEY_PPAGE: return 0x49;
-    case KEY_NPAGE: return 0x51;
-    case KEY_IC: return 0x52;
-    case KEY_DC: return 0x53;
-    default: return -1;
+    case KEY_UP:
+      return 0x48;
+    case KEY_DOWN:
+      return 0x50;
+    case KEY_LEFT:
+      return 0x4B;
+    case KEY_RIGHT:
+      return 0x4D;
+    case KEY_HOME:
+      return 0x47;
+    case KEY_END:
+      return 0x4F;
+    case KEY_PPAGE:
+      return 0x49;
+    case KEY_NPAGE:
+      return 0x51;
+    case KEY_IC:
+      return 0x52;
+    case KEY_DC:
+      return 0x53;
+    default:
+      return -1;
   }
+}
+
+// Whether terminfo knows the type. Asked apart from newterm, which keeps memory that nothing can
+// free when it fails; setupterm writes nothing to the terminal.
+bool known_terminal_type(const char* type) {
+  int error = 0;
+  if (setupterm(type, STDOUT_FILENO, &error) != OK) return false;
+  del_curterm(cur_term);
+  return true;
 }
 
 }  // namespace
 
-CursesTerminal::~CursesTerminal() { stop(); }
+CursesTerminal::~CursesTerminal() {
+  stop();
+}
 
 bool CursesTerminal::start(std::string* error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *error = "standard input and output must be a terminal";
     return false;
   }
+  // newterm, not initscr: initscr ends the process itself, with its own status, on a terminal
+  // type it does not know.
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    *error = "TERM is not set, so the terminal cannot be used";
+    return false;
+  }
   std::setlocale(LC_ALL, "");
-  if (initscr() == nullptr) {
-    *error = "the terminal cannot be used (check TERM)";
+  screen_ = known_terminal_type(type) ? newterm(type, stdout, stdin) : nullptr;
+  if (screen_ == nullptr) {
+    *error = std::string("the terminal type '") + type + "' (TERM) is unknown";
     return false;
   }
   if (LINES < Screen::kRows || COLS < Screen::kColumns) {
-    const int lines = LINES;
-    const int cols = COLS;
-    endwin();
-    *error = "the terminal is " + std::to_string(cols) + "x" + std::to_string(lines) +
-             "; it must be at least 80x25";
+    // Not `lines`: term.h makes that name a macro.
+    const int terminal_rows = LINES;
+    const int terminal_columns = COLS;
+    release();
+    *error = "the terminal is " + std::to_string(terminal_columns) + "x" +
+             std::to_string(terminal_rows) + "; it must be at least 80x25";
     return false;
   }
   cbreak();
@@ -66,9 +99,15 @@ bool CursesTerminal::start(std::string* error) {
   return true;
 }
 
+void CursesTerminal::release() {
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+}
+
 void CursesTerminal::stop() {
   if (!active_) return;
-  endwin();
+  release();
   active_ = false;
 }
 

@@ -8,6 +8,8 @@
 
 #include "platform/backend.h"
 
+struct screen;  // ncurses' SCREEN, so that the header needs no curses.h
+
 namespace platform {
 
 class CursesTerminal : public Display, public Keyboard {
@@ -15,7 +17,8 @@ class CursesTerminal : public Display, public Keyboard {
   ~CursesTerminal() override;
 
   // Takes over the terminal. False, with the reason in `error`, when standard input or output is
-  // not a terminal or the terminal is smaller than 80 x 25; the terminal is then left as it was.
+  // not a terminal, TERM is unset or names no known terminal type, or the terminal is smaller
+  // than 80 x 25; the terminal is then left as it was.
   bool start(std::string* error);
 
   void update(const Screen& screen, bool waiting_for_key) override;
@@ -25,7 +28,9 @@ class CursesTerminal : public Display, public Keyboard {
  private:
   void draw(const Screen& screen);
   void stop();
+  void release();  // gives the terminal back and frees ncurses' screen
 
+  ::screen* screen_ = nullptr;  // ncurses' SCREEN
   bool active_ = false;
   uint64_t drawn_generation_ = ~uint64_t{0};
   std::chrono::steady_clock::time_point last_draw_{};

@@ -1,17 +1,31 @@
 // Port, delay and PCI services. Each PCI call finds its device again from the triple
 // (device ID, vendor ID, index); no bus or device number is kept between calls.
 #include "platform/backend.h"
+#include "platform/program_state.h"
 #include "platform/services.h"
 
-uint16_t pci_last_word = 0;
+namespace {
+// Every port access goes here: straight to the installed backend.
+platform::PortIo& ports() {
+  return *program_state.process.backend.ports;
+}
+}  // namespace
 
-uint8_t hw_in8(uint16_t port) { return platform::backend().ports->in8(port); }
+uint8_t hw_in8(uint16_t port) {
+  return ports().in8(port);
+}
 
-void hw_out8(uint16_t port, uint8_t value) { platform::backend().ports->out8(port, value); }
+void hw_out8(uint16_t port, uint8_t value) {
+  ports().out8(port, value);
+}
 
-uint16_t hw_in16(uint16_t port) { return platform::backend().ports->in16(port); }
+uint16_t hw_in16(uint16_t port) {
+  return ports().in16(port);
+}
 
-void hw_delay_ms(uint16_t ms) { platform::backend().clock->delay_ms(ms); }
+void hw_delay_ms(uint16_t ms) {
+  platform::backend().clock->delay_ms(ms);
+}
 
 uint8_t hw_pci_find_device(uint16_t device_id, uint16_t vendor_id, uint16_t index) {
   platform::PciAddress found;

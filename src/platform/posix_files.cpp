@@ -1,6 +1,7 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,15 +9,85 @@
 namespace platform {
 
 namespace {
+
 constexpr mode_t kNewFileMode = 0644;
+constexpr int kFailed = -1;
+
+// Non-blocking, so that an open never waits for a FIFO's other end; no controlling terminal from
+// a tty that was not meant to be opened.
+constexpr int kSafeOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kInputFlags = O_RDONLY | kSafeOpenFlags;
+constexpr int kOutputFlags = O_WRONLY | O_NOFOLLOW | kSafeOpenFlags;
+
+bool is_regular(const struct stat& st) {
+  return S_ISREG(st.st_mode);
+}
+bool is_read_only(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
+bool is_writable_regular(const struct stat& st) {
+  return is_regular(st) && !is_read_only(st);
 }
 
+// A path as the directory that holds its entry and the entry's name.
+struct Entry {
+  std::string dir;
+  std::string name;
+};
+
+Entry split(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return {".", host_path};
+  return {slash == 0 ? "/" : host_path.substr(0, slash), host_path.substr(slash + 1)};
+}
+
+// The directory that holds the entry, followed if it is a symlink; -1 when there is none.
+int open_parent(const Entry& entry) {
+  if (entry.name.empty()) return kFailed;
+  return ::open(entry.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int close_and_fail(int fd) {
+  ::close(fd);
+  return kFailed;
+}
+
+// A fresh regular file, or an earlier one that may be written, emptied.
+int create_in(int dir, const char* name) {
+  // O_EXCL makes the entry itself: nothing can stand in its place.
+  const int fresh = ::openat(dir, name, kOutputFlags | O_CREAT | O_EXCL, kNewFileMode);
+  if (fresh >= 0 || errno != EEXIST) return fresh;
+  // The entry is looked at before the open, so that a device is never opened, and the descriptor
+  // after it, since the entry may have been replaced in between. Truncating waits for both.
+  struct stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return kFailed;
+  if (!is_writable_regular(st)) return kFailed;
+  const int fd = ::openat(dir, name, kOutputFlags);
+  if (fd < 0) return kFailed;
+  if (::fstat(fd, &st) != 0) return close_and_fail(fd);
+  if (!is_writable_regular(st) || ::ftruncate(fd, 0) != 0) return close_and_fail(fd);
+  return fd;
+}
+
+}  // namespace
+
 int PosixFileSystem::open_read(const std::string& host_path) {
-  return ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // An input may be a symlink to a regular file (a shared configuration, say).
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) != 0 || !is_regular(st)) return kFailed;
+  const int fd = ::open(host_path.c_str(), kInputFlags);
+  if (fd < 0) return kFailed;
+  if (::fstat(fd, &st) != 0 || !is_regular(st)) return close_and_fail(fd);
+  return fd;
 }
 
 int PosixFileSystem::create(const std::string& host_path) {
-  return ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+  const Entry entry = split(host_path);
+  const int dir = open_parent(entry);
+  if (dir < 0) return kFailed;
+  const int fd = create_in(dir, entry.name.c_str());
+  ::close(dir);
+  return fd;
 }
 
 long PosixFileSystem::read(int fd, void* buffer, size_t count) {
@@ -38,8 +109,20 @@ long PosixFileSystem::write(int fd, const void* buffer, size_t count) {
   return done == 0 && count != 0 ? -1 : static_cast<long>(done);
 }
 
-int PosixFileSystem::close(int fd) { return ::close(fd); }
+int PosixFileSystem::close(int fd) {
+  return ::close(fd);
+}
 
-int PosixFileSystem::remove(const std::string& host_path) { return ::unlink(host_path.c_str()); }
+int PosixFileSystem::remove(const std::string& host_path) {
+  const Entry entry = split(host_path);
+  const int dir = open_parent(entry);
+  if (dir < 0) return kFailed;
+  struct stat st;
+  const bool removable = ::fstatat(dir, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         !(is_regular(st) && is_read_only(st));
+  const int result = removable ? ::unlinkat(dir, entry.name.c_str(), 0) : kFailed;
+  ::close(dir);
+  return result;
+}
 
 }  // namespace platform

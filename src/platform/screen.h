@@ -14,11 +14,14 @@ class Screen {
   static constexpr int kRows = 25;
   static constexpr uint8_t kBlank = 0x20;
 
-  Screen() { clear(); }
+  // All blank, cursor at (1, 1); constant, so that the program state needs no start-up code.
+  constexpr Screen() {
+    for (auto& row : cells_) row.fill(kBlank);
+  }
 
-  void clear();                       // all blank, cursor at (1, 1)
-  void go_to(int column, int row);    // 1-based; outside the screen: ignored
-  void put(uint8_t ch);               // at the cursor, moving it on
+  void clear();                     // all blank, cursor at (1, 1)
+  void go_to(int column, int row);  // 1-based; outside the screen: ignored
+  void put(uint8_t ch);             // at the cursor, moving it on
   void write(const std::string& bytes);
 
   int column() const { return column_; }
@@ -41,6 +44,9 @@ class Screen {
 
 // The screen as 25 lines of 80 characters in UTF-8, each ended by '\n'.
 std::string screen_to_utf8(const Screen& screen);
+// Whether code page 866 can be shown at all: without the C library's converter for it (glibc's
+// gconv module IBM866) every byte from 0x80 up, the Cyrillic letters among them, shows as '?'.
+bool cp866_converts();
 // One code-page-866 byte as UTF-8.
 std::string cp866_to_utf8(uint8_t byte);
 

@@ -58,6 +58,11 @@ const Glyph& glyph(uint8_t byte) {
 
 }  // namespace
 
+bool cp866_converts() {
+  const Glyph& first = glyph(kFirstNonAscii);
+  return !(first.size == kUnknownGlyph.size && first.bytes[0] == kUnknownGlyph.bytes[0]);
+}
+
 std::string cp866_to_utf8(uint8_t byte) {
   const Glyph& g = glyph(byte);
   return std::string(g.bytes, g.size);

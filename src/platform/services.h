@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/program_state.h"
+
 // ---- Ports, delay, PCI ------------------------------------------------------------------------
 
 uint8_t hw_in8(uint16_t port);
@@ -21,8 +23,8 @@ constexpr uint8_t kDeviceNotFound = 0x86;
 constexpr uint8_t kBadRegister = 0x87;
 }  // namespace pci_code
 
-// The word read by the last hw_pci_read_config_word; meaningful only after a call that returned 0.
-extern uint16_t pci_last_word;
+// The word read by the last hw_pci_read_config_word, pci_last_word, is part of the program state
+// (program_state.h); meaningful only after a call that returned 0.
 
 // A device is the triple (device ID, vendor ID, index); the index counts over the devices that
 // carry both IDs, in enumeration order. The device ID comes first.

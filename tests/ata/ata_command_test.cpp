@@ -1,5 +1,6 @@
 // Command issue and the busy wait, through the simulated card and drive.
 #include "ata/ata_command.h"
+#include "ata/ata_task_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ata/ata_command.h"
 #include "platform/services.h"
 #include "tests/ata/drive_machine.h"
 

@@ -1,7 +1,7 @@
 #include "tests/ata/drive_machine.h"
 
 #include "card/bring_up.h"
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "platform/services.h"
 
 namespace ata_test {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "platform/backend.h"
 
 namespace sim {

@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "tests/card/card_bench.h"
@@ -138,14 +145,24 @@ const SourceCase kSourceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CfgLoad, testing::ValuesIn(kSourceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CfgLoadFailure, UnreadableFileGivesTheDefaults) {
-  CardBench bench;
-  std::filesystem::create_directory(bench.dir.path() / "PCI_CONF.ADR");  // opens, cannot be read
-  bench.write_root_config(kFull);
-  card_config = kFromFile;
-  cfg_load();
-  EXPECT_EQ(describe(card_config), describe(kDefaults));
-  EXPECT_EQ(screen_text(5, 1, 12), "F Auto ADRES");
+// A directory or a FIFO by the name is no file: it is not opened (a FIFO would block the open),
+// and the file on drive C: is read instead.
+TEST(CfgLoadFailure, AnythingButARegularFileCountsAsNoFile) {
+  const std::pair<const char*, std::function<void(const std::filesystem::path&)>> kPlanted[] = {
+      {"directory", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }},
+      {"FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const auto& [name, plant] : kPlanted) {
+    for (const bool on_drive_c : {false, true}) {
+      CardBench bench;
+      plant(bench.dir.path() / "PCI_CONF.ADR");
+      if (on_drive_c) bench.write_root_config(kFull);
+      card_config = kFromFile;
+      cfg_load();
+      EXPECT_EQ(describe(card_config), describe(on_drive_c ? kFromFile : kDefaults)) << name;
+      EXPECT_EQ(screen_text(5, 1, 12), on_drive_c ? "C: Load     " : "F Auto ADRES") << name;
+    }
+  }
 }
 
 TEST(CfgLoadFailure, FileNameMatchesWhateverItsCase) {
@@ -154,6 +171,60 @@ TEST(CfgLoadFailure, FileNameMatchesWhateverItsCase) {
   cfg_load();
   EXPECT_EQ(describe(card_config), describe(kFromFile));
   EXPECT_EQ(screen_text(5, 1, 12), "Catalog Load");
+}
+
+// The example installed beside C:\PCI_CONF.ADR, under a name the program never reads.
+std::string shipped_example() {
+  const char* source_dir = std::getenv("QRX_SOURCE_DIR");
+  if (source_dir == nullptr) return "";
+  std::ifstream in(std::filesystem::path(source_dir) / "packaging" / "PCI_CONF.ADR.example",
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(CfgShippedExample, CopiedAsItIsItGivesTheDefaults) {
+  const std::string example = shipped_example();
+  ASSERT_FALSE(example.empty()) << "QRX_SOURCE_DIR/packaging/PCI_CONF.ADR.example not found";
+  CardBench bench;
+  bench.write_local_config(example);
+  card_config = kFromFile;
+  cfg_load();
+  EXPECT_EQ(describe(card_config), describe(kDefaults));
+  EXPECT_EQ(screen_text(5, 1, 12), "Catalog Load");
+  EXPECT_EQ(screen_text(40, 10, 12), std::string(12, ' '));
+}
+
+// An operator edits an entry's line: the program must take that line, not a key that a note
+// mentions earlier, nor one past the window.
+TEST(CfgShippedExample, EachEntryLineIsTheOneThatIsRead) {
+  const std::string example = shipped_example();
+  ASSERT_FALSE(example.empty()) << "QRX_SOURCE_DIR/packaging/PCI_CONF.ADR.example not found";
+  const struct {
+    const char* line;
+    const char* edited;
+    uint16_t CardConfig::*field;
+    uint16_t value;
+  } cases[] = {
+      {"\nQRX_EN=0001", "\nQRX_EN=0000", &CardConfig::card_enable, 0x0000},
+      {"\nVENDOR=8086", "\nVENDOR=1234", &CardConfig::vendor_id, 0x1234},
+      {"\nDEVICE=0003", "\nDEVICE=5678", &CardConfig::device_id, 0x5678},
+      {"\nBAR_0=01E8", "\nBAR_0=0300", &CardConfig::bar0_value, 0x0300},
+      {"\nOFFSET=0206", "\nOFFSET=0010", &CardConfig::bar1_offset, 0x0010},
+      {"\nPCB_NUM=0003", "\nPCB_NUM=0007", &CardConfig::pcb_num, 0x0007},
+      {"\nPCB_REV=0004", "\nPCB_REV=0002", &CardConfig::pcb_rev, 0x0002},
+      {"\nPCB_ADR=0200", "\nPCB_ADR=0400", &CardConfig::pcb_adr, 0x0400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edited + 1);
+    ASSERT_NE(example.find(c.line), std::string::npos) << "no line " << c.line + 1;
+    CardBench bench;
+    bench.write_local_config(replaced(example, c.line, c.edited));
+    cfg_load();
+    EXPECT_EQ(describe(card_config), describe(with(kDefaults, c.field, c.value)));
+    EXPECT_EQ(screen_text(40, 10, 12), std::string(12, ' '));
+  }
 }
 
 CfgWindow window_of(const std::string& text) {

@@ -8,7 +8,7 @@
 
 #include "card/card_regs.h"
 #include "card/pci_setup.h"
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "tests/card/card_bench.h"
 
 namespace {

@@ -125,7 +125,8 @@ TEST(LoadWait, Revision100SendsZeroWithoutItsWait) {
   LoadBench bench(board);
   bench.machine->keys.push(' ');
 
-  const sim::RunResult run = bench.machine->run([&] { pcb_load(kLoadAddress, kNumber, 0x100); });
+  const sim::RunResult run =
+      bench.machine->run_installed([&] { pcb_load(kLoadAddress, kNumber, 0x100); });
 
   EXPECT_EQ(bench.load_delay_ms(), 1520u);
   EXPECT_TRUE(run.ended);
@@ -142,7 +143,7 @@ TEST(LoadWait, GivesUpAfterFourHundredPollsAndFortyOneSeconds) {
 
   uint16_t result = 9;
   const sim::RunResult run =
-      bench.machine->run([&] { result = pcb_load(kLoadAddress, kNumber, kRevision); });
+      bench.machine->run_installed([&] { result = pcb_load(kLoadAddress, kNumber, kRevision); });
 
   EXPECT_EQ(bench.load_delay_ms(), 200u + 10 + 100 + 40000 + 41000 + 210);
   EXPECT_EQ(reads_of(bench.machine->bus.trace(), kDefaultBase + kLink), 1u + 400 + 2);
@@ -174,7 +175,7 @@ TEST_P(LoadStatus, ShowsTheStatusAndEndsTheRunUnlessReady) {
 
   uint16_t result = 9;
   const sim::RunResult run =
-      bench.machine->run([&] { result = pcb_load(kLoadAddress, kNumber, kRevision); });
+      bench.machine->run_installed([&] { result = pcb_load(kLoadAddress, kNumber, kRevision); });
 
   EXPECT_EQ(screen_text(36, 3, 24), kBlankedNotice.substr(0, 24));
   EXPECT_EQ(screen_text(60, 3, 21), c.message + std::string(21 - c.message.size(), ' '));
@@ -231,7 +232,7 @@ TEST_P(LoadTimeOut, ShowsTheAbortPromptWaitsForAKeyAndReturnsOne) {
 
   uint16_t result = 9;
   const sim::RunResult run =
-      bench.machine->run([&] { result = pcb_load(kLoadAddress, kNumber, kRevision); });
+      bench.machine->run_installed([&] { result = pcb_load(kLoadAddress, kNumber, kRevision); });
 
   EXPECT_FALSE(run.ended);
   EXPECT_EQ(result, 1);

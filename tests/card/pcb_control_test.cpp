@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "tests/card/card_bench.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "card/card_config.h"
-#include "card/task_file_ports.h"
+#include "card/task_file.h"
 #include "tests/card/card_bench.h"
 
 namespace {

@@ -2,28 +2,24 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_backend.h"
 
 class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    char name[] = "/tmp/qrx_convert_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-    std::filesystem::current_path(dir_);
+    scratch_.emplace();
+    dir_ = scratch_->path();
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { scratch_.reset(); }
 
   void make_defects_dir() { std::filesystem::create_directory(dir_ / "defects"); }
   std::filesystem::path output(const std::string& name) const { return dir_ / "defects" / name; }
@@ -47,5 +43,5 @@ class ScratchDirTest : public ::testing::Test {
   std::filesystem::path dir_;
 
  private:
-  std::filesystem::path previous_;
+  std::optional<test_support::ScratchDir> scratch_;
 };

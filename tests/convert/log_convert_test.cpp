@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "card/bring_up.h"
+#include "card/task_file.h"
 #include "convert/convert_state.h"
 #include "convert_fixture.h"
 #include "platform/backend.h"
 #include "platform/services.h"
 #include "sim/log_image.h"
 #include "sim/machine.h"
+#include "tests/support/test_backend.h"
 
 namespace {
 
@@ -98,6 +102,55 @@ TEST_F(LogConvertTest, AsksTheDriveForIdentityHeaderAndEveryRecordInTurn) {
         << "record " << i;
   }
   EXPECT_EQ(row(8), padded("    299 Defects Loaded..."));
+}
+
+// Whoever holds the task file when the conversion starts: the drive's readiness check comes
+// before any command writes the device register, so the conversion hands the task file to
+// device 0 with its first access. Left to the board (a command frame the board rejected leaves
+// it selected), every command would stop at a prompt; device 1 is what a PC's firmware leaves
+// selected. The machine has no keys: a prompt would end the run.
+TEST_F(LogConvertTest, HandsTheTaskFileToDevice0BeforeTheResets) {
+  constexpr uint8_t kRejected = 0x00;  // reply class 0, not the class that lets a frame go on
+  constexpr uint8_t kFirmwareDevice1 = 0xB0;
+  constexpr uint8_t kDevice0 = 0x00;
+  constexpr uint8_t kRecalibrate = 0x10;
+  struct Case {
+    const char* left_by;
+    uint8_t command_reply;
+    std::optional<uint8_t> device_register;  // written after the bring-up
+  };
+  for (const Case& c : {Case{"the rejected bring-up frame", kRejected, std::nullopt},
+                        Case{"the firmware", 0xC0, kFirmwareDevice1}}) {
+    SCOPED_TRACE(c.left_by);
+    make_defects_dir();
+    options_.board.command_reply = c.command_reply;
+    options_.trace_ports = true;
+    sim::LogImageBuilder log;
+    log.add(7).add(9);
+    start(log);
+    uint16_t status = 0xFFFF;
+    const sim::RunResult result = machine_->run([&] {
+      card_bring_up();
+      if (c.device_register) hw_out8(task_file_ports.device_port, *c.device_register);
+      machine_->bus.clear_trace();
+      status = log_convert();
+    });
+    if (result.ended) {
+      ADD_FAILURE() << "the run stopped: " << result.reason;
+      continue;
+    }
+    EXPECT_EQ(status, 0);
+
+    const sim::PortAccess first = machine_->bus.trace().at(0);
+    EXPECT_EQ(first.dir, sim::PortAccess::Dir::kWrite);
+    EXPECT_EQ(first.port, task_file_ports.device_port);
+    EXPECT_EQ(first.value, kDevice0);
+    const std::vector<sim::CommandRecord>& commands = machine_->drive.record().commands;
+    ASSERT_GE(commands.size(), 2u + 2 + 2);
+    EXPECT_EQ(commands[0].command, kRecalibrate);
+    EXPECT_EQ(commands[1].command, kRecalibrate);
+    EXPECT_EQ(read("sorted.bin").size(), 2u + 4 * 2);
+  }
 }
 
 TEST_F(LogConvertTest, ShowsBannerAndTheDrivesTextsAsTheyAreTaken) {
@@ -225,3 +278,52 @@ TEST_F(LogConvertTest, RecordThatTheDriveDoesNotDeliverRepeatsTheOneBefore) {
 }
 
 }  // namespace
+
+// What a whole run leaves: its exit status, its final screen and its five files.
+struct RunOutcome {
+  int status;
+  std::string screen;
+  std::vector<std::string> files;
+  bool operator==(const RunOutcome&) const = default;
+};
+void PrintTo(const RunOutcome& o, std::ostream* out) {
+  *out << "status " << o.status << ", screen:\n" << o.screen;
+}
+
+RunOutcome whole_run(const std::vector<uint8_t>& image, bool identify_fails) {
+  test_support::ScratchDir dir;
+  std::filesystem::create_directory("defects");
+  sim::MachineOptions options;
+  options.fixed_calendar = true;
+  options.calendar = {2004, 2, 3, 9, 5, 7, 0};
+  options.drive.image = image;
+  if (identify_fails) {
+    options.drive.faults.errors.push_back(sim::ErrorFault{0x04, kIdentify, std::nullopt});
+  }
+  sim::Machine machine(options);
+  const sim::RunResult result = machine.run(program_main);
+  RunOutcome outcome{result.status, platform::screen_to_utf8(platform::screen()), {}};
+  for (const char* name : {"defect.bin", "defect.txt", "sorted.txt", "sorted.bin", "defect.dft"}) {
+    outcome.files.push_back(dir.read(std::string("defects/") + name));
+  }
+  return outcome;
+}
+
+// Two runs in one process are two fresh processes: a run whose IDENTIFY fails finds the sector
+// buffer, the drive's texts and every other part of the program state as a new process has them,
+// not as the clean run before it left them.
+TEST(ProgramState, FaultedRunAfterACleanOneEqualsTheFaultedRunAlone) {
+  sim::LogImageBuilder log;
+  for (int i = 0; i < 20; ++i) log.add(0x123456789A + 7 * i, static_cast<uint8_t>(i));
+  std::vector<uint8_t> image = log.build();
+  // The last record's sector holds text where IDENTIFY has the model: what a run that reads it
+  // last leaves in the sector buffer.
+  const size_t last_record = 512 * (2 + 19);
+  for (size_t byte = 54; byte < 92; ++byte) image[last_record + byte] = 'X';
+
+  const RunOutcome alone = whole_run(image, true);
+  ASSERT_EQ(alone.status, 0);
+  ASSERT_NE(alone.screen.find(padded("Drive Model: ") + "\n"), std::string::npos) << alone.screen;
+  whole_run(image, false);
+  EXPECT_EQ(whole_run(image, true), alone);
+}

@@ -1,6 +1,7 @@
 // qrxsim's own command line: bad options are refused before anything runs, and a key prompt that
 // no one can answer ends the run instead of hanging it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -17,6 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Far beyond any run here, even under valgrind: only a run blocked for good takes this long.
+constexpr int kRunLimitSeconds = 600;
 
 struct Result {
   int status = -1;
@@ -35,8 +39,10 @@ class QrxsimCli : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   Result run(const std::string& arguments) {
-    const std::string command = "cd " + dir_.string() + " && " + QRXSIM_PATH + " " + arguments +
-                                " </dev/null >out.txt 2>err.txt";
+    // Bounded: a run that blocks (on a FIFO, say) ends with the status of timeout, 124.
+    const std::string command = "cd " + dir_.string() + " && timeout " +
+                                std::to_string(kRunLimitSeconds) + " " + QRXSIM_PATH + " " +
+                                arguments + " </dev/null >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -74,7 +80,31 @@ TEST_F(QrxsimCli, BadOptionsAreRefusedWithOneLineAndNothingRuns) {
       {"--drive-error-lba 5", "LBA:ERROR"},
       {"--disk-full-after -1", "-1"},
       {"--image no-such-image.img", "no-such-image.img"},
+      // Impossible calendar dates, and numbers other than decimal in a date or a time.
+      {"--date 2004-02-30", "2004-02-30"},
+      {"--date 2003-02-29", "2003-02-29"},
+      {"--date 2100-02-29", "2100-02-29"},
+      {"--date 2004-04-31", "2004-04-31"},
+      {"--date 0x7d4-02-03", "0x7d4-02-03"},
+      {"--date 2004-0x2-03", "2004-0x2-03"},
+      {"--time 0x9:05:07", "0x9:05:07"},
+      // What is no drive image: read as zeros it would give 65,534 junk records.
+      {"--image .", "neither a regular file nor a block device"},
+      {"--image /dev/zero", "neither a regular file nor a block device"},
+      {"--image fifo", "neither a regular file nor a block device"},
+      {"--image empty.img", "holds 0 bytes; it needs at least 1024"},
+      {"--image short.img", "holds 1023 bytes; it needs at least 1024"},
+      {"--c-drive short.img", "'short.img' is not a directory"},
+      {"--c-drive no-such-dir", "no-such-dir"},
+      // A screen that cannot be written is refused before the run, not reported after it.
+      {"--screen no-such-dir/screen.txt", "no-such-dir/screen.txt"},
+      {"--screen defects", "defects"},
+      {"--screen fifo", "fifo"},
+      {"--screen /dev/null", "not a regular file"},
   };
+  std::ofstream(dir_ / "empty.img");
+  std::ofstream(dir_ / "short.img", std::ios::binary) << std::string(1023, '\0');
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0666), 0);
   for (const auto& c : cases) {
     const Result r = run(std::string("--headless --screen screen.txt ") + c.arguments);
     EXPECT_EQ(r.status, 2) << c.arguments;
@@ -86,6 +116,15 @@ TEST_F(QrxsimCli, BadOptionsAreRefusedWithOneLineAndNothingRuns) {
     EXPECT_FALSE(fs::exists(dir_ / "screen.txt")) << c.arguments;
     EXPECT_TRUE(defects_empty()) << c.arguments;
   }
+}
+
+TEST_F(QrxsimCli, ALeapDayIsADateAndAnEarlierScreenStaysWhenAnotherOptionIsBad) {
+  std::ofstream(dir_ / "screen.txt") << "earlier screen";
+  EXPECT_EQ(run("--headless --screen screen.txt --date 2004-02-29 --image .").status, 2);
+  EXPECT_EQ(slurp(dir_ / "screen.txt"), "earlier screen");
+  const Result leap = run("--headless --screen screen.txt --date 2000-02-29 --keys esc");
+  EXPECT_EQ(leap.status, 0) << leap.err;
+  EXPECT_NE(slurp(dir_ / "screen.txt").find("Created."), std::string::npos);
 }
 
 TEST_F(QrxsimCli, AKeyPromptWithNoKeysLeftEndsTheRunWithStatus3) {

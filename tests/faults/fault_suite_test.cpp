@@ -3,6 +3,8 @@
 // failure's texts at their positions, the exit status is the failure's, and exactly the expected
 // files are left in defects, each with its size.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -80,6 +82,7 @@ const int64_t kBeforeDft = kBeforeSortedTxt + sorted_txt_size(kSorted) + sorted_
 constexpr const char* kFileNames[] = {"defect.bin", "defect.txt", "sorted.txt", "sorted.bin",
                                       "defect.dft"};
 constexpr int64_t kAbsent = -1;
+constexpr int64_t kLeftAlone = -2;  // the planted entry is still there, as it was
 
 // A text the screen must show, (column, row) 1-based, in UTF-8.
 struct ScreenText {
@@ -93,7 +96,20 @@ enum class Workdir {
   kNoDefectsDir,        // none
   kReadOnlySortedBin,   // defects holds a read-only sorted.bin from an earlier run
   kIncompleteConfig,    // defects, and a PCI_CONF.ADR without DEVICE
+  kConfigFifo,          // defects, and a FIFO by the name of PCI_CONF.ADR
+  kDefectsSymlink,      // defects is a symlink to a directory elsewhere
+  kPlanted,             // defects holds the row's planted entry in an output file's place
   kRevisionZeroConfig,  // defects, and a PCI_CONF.ADR for a revision 0 board
+};
+
+// What a hostile user may leave in an output file's place, next to a victim file outside defects.
+enum class Plant {
+  kNone,
+  kSymlinkToVictim,
+  kDanglingSymlink,  // to a name beside the victim that does not exist
+  kFifo,
+  kDevice,  // the kernel's null device
+  kDirectory,
 };
 
 // The size of each output file after the run; kAbsent: the file must not exist.
@@ -118,9 +134,18 @@ struct FaultCase {
   Files files;
   // A record that the drive could not deliver and that so repeats the one before it.
   std::optional<int> repeated_record = std::nullopt;
+  // With Workdir::kPlanted: what stands where, in place of the output file kFileNames[planted_at].
+  Plant plant = Plant::kNone;
+  size_t planted_at = 0;
 };
 
 const std::string kOldSortedBin = "earlier";
+const std::string kVictim = "a file the run must not touch";
+// Device numbers of the kernel's null device.
+constexpr int kMemMajor = 1, kNullMinor = 3;
+// Far beyond the slowest row, even under valgrind or the sanitizers on a loaded machine: only a
+// run blocked for good takes this long.
+constexpr int kRunLimitSeconds = 1800;
 const std::string kConfigWithoutDevice =
     "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
     "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n";
@@ -188,6 +213,15 @@ FaultCase error_bits(const char* name, const char* error, const std::string& mes
 const std::string kAbortedMessage = "            Aborted Command             ";
 const std::string kTrack0Message = "        Track 0 Not Found         ";
 const std::string kResetError = "           RESET Error    ";
+
+// An output file that cannot be created, since `plant` stands in its place: FILE CREATE ERROR.
+FaultCase planted(const char* name, Plant plant, size_t at, const Files& files) {
+  FaultCase c{name, "", "esc", Workdir::kPlanted, 1, kBringUpSeconds, 0,
+              {failure(kCreateError), kFailurePrompt}, files};
+  c.plant = plant;
+  c.planted_at = at;
+  return c;
+}
 
 std::vector<FaultCase> fault_cases() {
   const Files all = {defect_bin_size(kRecords), defect_txt_size(kRecords),
@@ -308,6 +342,11 @@ std::vector<FaultCase> fault_cases() {
       // A slow drive: every command busy for 200 ms. The program's busy waits sit it out.
       {"slow_drive", "--drive-busy-us 200000", "", kDir, 0, kBringUpSeconds, 10 * 0.2,
        {kModelLine, kClosing}, all},
+      // A RECALIBRATE that takes 100 s outlasts the busy wait after the command (20000 timer
+      // units): the decoding finds the drive still busy and asks for <ESC>, and the reset, failed,
+      // then waits for any key; none is left.
+      {"drive_slower_than_the_busy_wait", "--drive-busy-us 100000000", "esc", kDir, 3,
+       kBringUpSeconds + kBusyWaitSeconds, 20, {{34, 12, kResetError}}, kNoFiles},
       // A drive of 5 sectors under a log of 6 records: records 3 to 5 (LBA 5 to 7) lie beyond
       // it, their reads end with IDNF (no message), and each repeats record 2.
       {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kWorkingRunSeconds, 0,
@@ -352,6 +391,26 @@ std::vector<FaultCase> fault_cases() {
       {"read_only_sorted_bin", "", "esc", Workdir::kReadOnlySortedBin, 1, kBringUpSeconds, 0,
        {failure(kCreateError), kFailurePrompt},
        {all.bin, all.txt, all.sorted_txt, static_cast<int64_t>(kOldSortedBin.size()), kAbsent}},
+      // Nothing but a regular file is made in an output file's place: neither a link nor what it
+      // points at changes, and nothing waits on a FIFO.
+      planted("symlink_in_place_of_sorted_txt", Plant::kSymlinkToVictim, 2,
+              {all.bin, all.txt, kLeftAlone, kAbsent, kAbsent}),
+      planted("dangling_symlink_in_place_of_defect_bin", Plant::kDanglingSymlink, 0,
+              {kLeftAlone, kAbsent, kAbsent, kAbsent, kAbsent}),
+      // defect.bin is made, then defect.txt is not, before either is written.
+      planted("fifo_in_place_of_defect_txt", Plant::kFifo, 1,
+              {0, kLeftAlone, kAbsent, kAbsent, kAbsent}),
+      planted("device_in_place_of_sorted_bin", Plant::kDevice, 3,
+              {all.bin, all.txt, all.sorted_txt, kLeftAlone, kAbsent}),
+      planted("directory_in_place_of_defect_dft", Plant::kDirectory, 4,
+              {all.bin, all.txt, all.sorted_txt, all.sorted_bin, kLeftAlone}),
+      // A FIFO is no configuration file (and is not waited on): the defaults are used. Stopped at
+      // the load status, as above, so that the bring-up's screen stays.
+      {"fifo_in_place_of_pci_conf_adr", "--board-status 0x2A", "", Workdir::kConfigFifo, 3,
+       kBringUpSeconds, 0, {kConfigDefaults, board_status("Abort comand")}, kNoFiles},
+      // The operator may keep the output on another disk.
+      {"defects_is_a_symlink", "", "", Workdir::kDefectsSymlink, 0, kBringUpSeconds, 0, {kClosing},
+       all},
   };
 }
 // clang-format on
@@ -405,9 +464,22 @@ class FaultSuite : public ::testing::TestWithParam<FaultCase> {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void prepare(Workdir workdir) {
+  void prepare(const FaultCase& c) {
+    const Workdir workdir = c.workdir;
     if (workdir == Workdir::kNoDefectsDir) return;
+    if (workdir == Workdir::kDefectsSymlink) {
+      fs::create_directory(dir_ / "other-disk");
+      fs::create_directory_symlink(dir_ / "other-disk", dir_ / "defects");
+      return;
+    }
     fs::create_directory(dir_ / "defects");
+    if (workdir == Workdir::kConfigFifo) {
+      ASSERT_EQ(mkfifo((dir_ / "PCI_CONF.ADR").c_str(), 0666), 0);
+    }
+    if (workdir == Workdir::kPlanted) {
+      plant(c.plant, dir_ / "defects" / kFileNames[c.planted_at]);
+      planted_before_ = planted_state(c);
+    }
     if (workdir == Workdir::kIncompleteConfig) {
       std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << kConfigWithoutDevice;
     }
@@ -421,9 +493,48 @@ class FaultSuite : public ::testing::TestWithParam<FaultCase> {
     }
   }
 
+  void plant(Plant what, const fs::path& at) {
+    fs::create_directory(dir_ / "elsewhere");
+    std::ofstream(dir_ / "elsewhere" / "victim") << kVictim;
+    switch (what) {
+      case Plant::kNone:
+        break;
+      case Plant::kSymlinkToVictim:
+        fs::create_symlink(dir_ / "elsewhere" / "victim", at);
+        break;
+      case Plant::kDanglingSymlink:
+        fs::create_symlink(dir_ / "elsewhere" / "made-by-link", at);
+        break;
+      case Plant::kFifo:
+        ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
+        break;
+      case Plant::kDevice:
+        ASSERT_EQ(mknod(at.c_str(), S_IFCHR | 0666, makedev(kMemMajor, kNullMinor)), 0);
+        break;
+      case Plant::kDirectory:
+        fs::create_directory(at);
+        break;
+    }
+  }
+
+  // The planted entry's type and link target, and every file beside the victim with its bytes.
+  std::string planted_state(const FaultCase& c) const {
+    const fs::path at = dir_ / "defects" / kFileNames[c.planted_at];
+    std::string state = std::to_string(static_cast<int>(fs::symlink_status(at).type()));
+    if (fs::is_symlink(fs::symlink_status(at))) state += " -> " + fs::read_symlink(at).string();
+    for (const auto& entry : fs::directory_iterator(dir_ / "elsewhere")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      state += " | " + entry.path().filename().string() + ": " +
+               std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return state;
+  }
+
   Outcome run(const FaultCase& c) {
     EXPECT_TRUE(sim::write_image_file((dir_ / "image.bin").string(), drive_log()));
-    std::string command = "cd " + dir_.string() + " && " + QRXSIM_PATH +
+    // Bounded, so that a run blocked in an open (on a FIFO, say) ends, with timeout's 124.
+    std::string command = "cd " + dir_.string() + " && timeout " +
+                          std::to_string(kRunLimitSeconds) + " " + QRXSIM_PATH +
                           " --headless --screen screen.txt --image image.bin" +
                           " --date 2004-02-03 --time 09:05:07 --model '" + kModel40 +
                           "' --serial '" + kSerial20 + "' " + c.options;
@@ -445,11 +556,12 @@ class FaultSuite : public ::testing::TestWithParam<FaultCase> {
   }
 
   fs::path dir_;
+  std::string planted_before_;
 };
 
 TEST_P(FaultSuite, EndsInTimeWithItsScreenStatusAndFiles) {
   const FaultCase& c = GetParam();
-  prepare(c.workdir);
+  prepare(c);
   const Outcome outcome = run(c);
 
   EXPECT_EQ(outcome.status, c.status) << outcome.stderr_text;
@@ -468,8 +580,10 @@ TEST_P(FaultSuite, EndsInTimeWithItsScreenStatusAndFiles) {
   EXPECT_EQ(fs::exists(defects), c.workdir != Workdir::kNoDefectsDir);
   for (size_t k = 0; k < std::size(kFileNames); ++k) {
     const fs::path file = defects / kFileNames[k];
-    if (c.files.of(k) == kAbsent) {
-      EXPECT_FALSE(fs::exists(file)) << kFileNames[k] << " should not exist";
+    if (c.files.of(k) == kLeftAlone) {
+      EXPECT_EQ(planted_state(c), planted_before_) << kFileNames[k] << " or its target changed";
+    } else if (c.files.of(k) == kAbsent) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << kFileNames[k] << " should not exist";
     } else {
       ASSERT_TRUE(fs::exists(file)) << kFileNames[k] << " is missing";
       EXPECT_EQ(static_cast<int64_t>(fs::file_size(file)), c.files.of(k)) << kFileNames[k];

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -12,6 +13,11 @@ class RefusingKernel : public host::KernelPortCalls {
  public:
   int ioperm(unsigned, unsigned, bool) override { return EPERM; }
   int iopl(int) override { return EPERM; }
+};
+
+class NoOwners : public host::PortOwners {
+ public:
+  std::string problem(unsigned, unsigned) override { return ""; }
 };
 
 constexpr int kDeniedStatus = 42;
@@ -24,7 +30,8 @@ constexpr int kDeniedStatus = 42;
 // The access to a refused port would fault; the handler must end the process before it.
 TEST(HostPortsDeathTest, ARefusedPortEndsTheProcessBeforeAnyAccess) {
   RefusingKernel kernel;
-  host::PortPermission permission(kernel);
+  NoOwners owners;
+  host::PortPermission permission(kernel, owners);
   host::HostPorts ports(permission, report_and_exit);
   EXPECT_EXIT(ports.in8(0xE007), testing::ExitedWithCode(kDeniedStatus),
               "refused 0xE007 by ioperm");

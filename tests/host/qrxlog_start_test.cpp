@@ -1,5 +1,6 @@
 // qrxlog run as a user without port access: it must refuse to start with one line on standard
-// error, before the screen is touched and before anything is written in `defects`.
+// error, before the screen is touched and before anything is written in `defects`; asked for
+// --help or --version it must print that and leave without touching the machine at all.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/io.h>
@@ -11,12 +12,16 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "app/qrxlog_options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kNoPortAccessStatus = 4;
+constexpr int kPortsOwnedByADriverStatus = 7;
 constexpr int kRunLimitSeconds = 20;
 
 std::string slurp(const fs::path& path) {
@@ -86,6 +91,134 @@ TEST_F(QrxlogStart, WithoutPortAccessItSaysWhatIsNeededAndExitsBeforeTheScreen) 
   EXPECT_TRUE(std::regex_match(err, kOneLine)) << "standard error: " << err;
   EXPECT_EQ(slurp(dir_ / "out.txt"), "") << "the screen was touched";
   EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+}
+
+// Root on this machine, with the ports' owners listed as root sees them. Standard input and output
+// are no terminal, so the run can never reach the program and its port accesses: a refusal that
+// failed would end with status 6 (no terminal) instead.
+TEST_F(QrxlogStart, AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen) {
+  if (geteuid() != 0 || ioperm(0x80, 8, 1) != 0) GTEST_SKIP() << "needs root with port access";
+  ioperm(0x80, 8, 0);
+  struct Case {
+    const char* config;   // the configuration's entries after [VEK_50]
+    const char* ioports;  // the line of /proc/ioports that owns them
+    const char* refusal;  // standard error
+  };
+  const Case cases[] = {
+      {"QRX_EN=0001\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=0CF8\r\nOFFSET=0206\r\n"
+       "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n",
+       "0cf8-0cff : PCI conf1",
+       "qrxlog: ports 0x0CF8-0x0CFF belong to PCI conf1 (0x0CF8-0x0CFF in /proc/ioports); BAR_0 in "
+       "PCI_CONF.ADR must name the QRX card's own ports\n"},
+      // No card to look for: the program would still send its commands to those ports.
+      {"QRX_EN=0000\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=03F8\r\nOFFSET=0206\r\n"
+       "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n",
+       "  03f8-03ff : serial",
+       "qrxlog: ports 0x03F8-0x03FF belong to serial (0x03F8-0x03FF in /proc/ioports); BAR_0 in "
+       "PCI_CONF.ADR must name the QRX card's own ports\n"},
+  };
+  const std::string ioports = slurp("/proc/ioports");
+  int run = 0;
+  for (const Case& c : cases) {
+    if (ioports.find(std::string(c.ioports) + "\n") == std::string::npos) continue;
+    ++run;
+    std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << "[VEK_50]\r\n" << c.config;
+    const std::string command = "cd '" + dir_.string() + "' && timeout " +
+                                std::to_string(kRunLimitSeconds) + " " + QRXLOG_BINARY +
+                                " </dev/null >out.txt 2>err.txt";
+    const int wait_status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(wait_status)) << command;
+    EXPECT_EQ(WEXITSTATUS(wait_status), kPortsOwnedByADriverStatus) << c.ioports;
+    EXPECT_EQ(slurp(dir_ / "err.txt"), c.refusal);
+    EXPECT_EQ(slurp(dir_ / "out.txt"), "") << "the screen was touched";
+    EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+  }
+  if (run == 0) GTEST_SKIP() << "/proc/ioports here shows neither PCI conf1 nor serial";
+}
+
+// The files that a run which touches nothing may open: the dynamic loader's cache, the shared
+// libraries it maps, and the process's own entries in /proc, which a sanitizer's runtime reads.
+// A port, the PCI bus (sysfs, procfs, pci.ids), the terminal (a tty, terminfo), PCI_CONF.ADR or
+// defects would show up here as an open of anything else.
+bool is_loader_file(const std::string& path) {
+  return path == "/etc/ld.so.cache" || path.ends_with(".so") || path.find(".so.") != path.npos ||
+         path.starts_with("/proc/self/");
+}
+
+// Every path that an open, openat or openat2 in an strace log names, and every ioperm or iopl.
+struct Touches {
+  std::vector<std::string> opened;
+  std::vector<std::string> port_calls;
+};
+Touches touches_in(const std::string& trace) {
+  static const std::regex kOpen("\\b(open|openat|openat2)\\((?:[^,\"]*, )?\"([^\"]*)\"");
+  static const std::regex kPortCall("\\b(ioperm|iopl)\\(");
+  Touches found;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, kOpen)) found.opened.push_back(m[2]);
+    if (std::regex_search(line, kPortCall)) found.port_calls.push_back(line);
+  }
+  return found;
+}
+
+TEST(QrxlogHelpText, SaysHowToUseItWithinAnEightyColumnTerminal) {
+  const std::string help = qrxlog_help();
+  EXPECT_TRUE(help.starts_with("usage: qrxlog [--help | --version]\n")) << help;
+  EXPECT_NE(help.find(QRX_C_DRIVE_DIR "/PCI_CONF.ADR"), help.npos) << help;
+  ASSERT_TRUE(help.ends_with("\n"));
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_EQ(qrxlog_version(), "qrxlog " QRX_PROJECT_VERSION "\n");
+}
+
+// Run as a user without port access, in a session without a controlling terminal: a port, PCI
+// or terminal access that failed would change the exit status or the output. Run once more under
+// strace, where an access that was only tried shows in the trace (with the sanitizers' leak check
+// off there, since it cannot work under ptrace).
+TEST_F(QrxlogStart, HelpAndVersionPrintAndLeaveWithoutTouchingTheMachine) {
+  std::string why_not;
+  const std::string prefix = as_user_without_port_access(&why_not);
+  if (prefix.empty()) GTEST_SKIP() << why_not;
+  if (system("command -v strace >/dev/null && command -v setsid >/dev/null") != 0) {
+    GTEST_SKIP() << "strace or setsid is not installed";
+  }
+  const std::string traced =
+      "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o trace.txt "
+      "-e trace=open,openat,openat2,ioperm,iopl ";
+  const struct {
+    const char* args;
+    std::string out;
+  } cases[] = {
+      {"--help", qrxlog_help()},
+      {"--version", qrxlog_version()},
+      {"some --version ignored --help arguments", qrxlog_help()},
+      {"--version --ignored", qrxlog_version()},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& watch : {std::string(), traced}) {
+      SCOPED_TRACE(std::string(c.args) + (watch.empty() ? "" : ", under strace"));
+      const std::string command = "cd '" + dir_.string() + "' && timeout " +
+                                  std::to_string(kRunLimitSeconds) + " setsid --wait " + prefix +
+                                  watch + QRXLOG_BINARY + " " + c.args +
+                                  " </dev/null >out.txt 2>err.txt";
+      const int wait_status = system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(wait_status)) << command;
+      EXPECT_EQ(WEXITSTATUS(wait_status), 0) << command;
+      EXPECT_EQ(slurp(dir_ / "out.txt"), c.out);
+      EXPECT_EQ(slurp(dir_ / "err.txt"), "");
+      EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+    }
+    const std::string trace = slurp(dir_ / "trace.txt");
+    ASSERT_NE(trace, "") << "strace wrote no trace";
+    const Touches touched = touches_in(trace);
+    EXPECT_FALSE(touched.opened.empty()) << "no open seen: the trace is not read right\n" << trace;
+    for (const std::string& path : touched.opened) {
+      EXPECT_TRUE(is_loader_file(path)) << "opened " << path;
+    }
+    EXPECT_TRUE(touched.port_calls.empty()) << touched.port_calls.front();
+  }
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST(Screen, Cp866IsShownAsUtf8) {
   const std::string dump = platform::screen_to_utf8(s);
   EXPECT_EQ(dump.substr(0, dump.find('\n')), "ТЕСТ ok" + std::string(73, ' '));
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
+  EXPECT_TRUE(platform::cp866_converts());
 }
 
 }  // namespace

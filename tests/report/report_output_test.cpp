@@ -296,7 +296,47 @@ TEST_F(QrxreportOutput, PageThatCannotBeWrittenEndsWithStatusTwo) {
   std::string out, err;
   const std::string path = (scratch_.path() / "no-such-dir" / "page.html").string();
   EXPECT_EQ(run({dir().string(), "--html", path}, &out, &err), 2);
-  EXPECT_EQ(err, "qrxreport: cannot write " + path + "\n");
+  EXPECT_EQ(err, "qrxreport: cannot write " + path + ": No such file or directory\n");
+}
+
+TEST_F(QrxreportOutput, APageInThePlaceOfAFileItReadsIsRefusedAndTheFileKept) {
+  write_base();
+  fs::create_symlink(dir() / "defect.txt", scratch_.path() / "link-to-defect.txt");
+  fs::create_hard_link(dir() / "sorted.bin", scratch_.path() / "hard-link-to-sorted.bin");
+  const struct {
+    std::string page;
+    std::string input;
+  } cases[] = {
+      {(dir() / "defect.bin").string(), "defect.bin"},
+      {(dir() / "." / "defect.dft").string(), "defect.dft"},
+      {(scratch_.path() / "link-to-defect.txt").string(), "defect.txt"},
+      {(scratch_.path() / "hard-link-to-sorted.bin").string(), "sorted.bin"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = read_bytes(dir() / c.input);
+    std::string out, err;
+    EXPECT_EQ(run({dir().string(), "--html", c.page}, &out, &err), 2) << c.page;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "qrxreport: the page " + c.page + " would overwrite " +
+                       (dir() / c.input).string() + ", which it reads\n");
+    EXPECT_EQ(read_bytes(dir() / c.input), before) << c.page;
+  }
+  // A page beside the files, new or already there, is written.
+  for (const char* name : {"page.html", "page.html"}) {
+    std::string out;
+    EXPECT_EQ(run({dir().string(), "--html", (dir() / name).string()}, &out), 0);
+    EXPECT_NE(read_bytes(dir() / name).find("<svg"), std::string::npos);
+  }
+}
+
+TEST_F(QrxreportOutput, AFileThatCannotBeLookedAtIsReportedWithItsCause) {
+  write_base();
+  fs::remove(dir() / "sorted.txt");
+  fs::create_symlink("sorted.txt", dir() / "sorted.txt");  // a link to itself
+  std::string out, err;
+  EXPECT_EQ(run({dir().string()}, &out, &err), 2);
+  EXPECT_EQ(err, "qrxreport: cannot read " + (dir() / "sorted.txt").string() +
+                     ": Too many levels of symbolic links\n");
 }
 
 }  // namespace

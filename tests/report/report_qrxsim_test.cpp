@@ -179,7 +179,9 @@ TEST_F(QrxreportOnQrxsim, ExecutableExitStatus) {
   EXPECT_EQ(read_bytes("unreadable.err"),
             "qrxreport: cannot read defects/defect.bin: no such file\n");
   EXPECT_EQ(run_command(report + " --bogus > usage.out 2> usage.err"), 2);
-  EXPECT_TRUE(read_bytes("usage.err").starts_with("qrxreport: unknown option --bogus\nusage:"));
+  // One line, as for every failure, and where to look.
+  EXPECT_EQ(read_bytes("usage.err"), "qrxreport: unknown option --bogus (try qrxreport --help)\n");
+  EXPECT_EQ(read_bytes("usage.out"), "");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The program's own drive sequence (two resets, IDENTIFY, the header and a record) on the strict
-// drive: it keeps every rule, also with a select of device 0 written before its first command,
-// as a host that does not trust what the PC's BIOS left in the device register does.
+// drive: it keeps every rule, with the select of device 0 that the conversion writes before its
+// first command and without it (the card's bring-up has already released the board with 0x00).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,14 +10,11 @@
 #include "ata/ata_command.h"
 #include "ata/ata_pio.h"
 #include "ata/ata_status.h"
-#include "card/task_file_ports.h"
 #include "convert/drive_read.h"
 #include "platform/services.h"
 #include "tests/ata/drive_machine.h"
 
 namespace {
-
-constexpr uint8_t kSelectDevice0 = 0x00;
 
 std::string rules_of(const sim::Machine& m) {
   std::string out;
@@ -30,7 +27,7 @@ TEST(DriveProgram, TheConversionsDriveSequenceKeepsEveryRule) {
     sim::DriveOptions drive;
     drive.image = ata_test::patterned_image(4);
     ata_test::DriveMachine m(drive);
-    if (select_first) hw_out8(task_file_ports.device_port, kSelectDevice0);
+    if (select_first) ata_select_drive();
     ata_reset();
     ata_reset();
     ata_command(0, 0, 0, 0, 0, 0xE0, 0xEC);

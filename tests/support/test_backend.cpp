@@ -44,7 +44,7 @@ void BareMachine::install() {
   b.keyboard = &keys;
   b.files = &files;
   b.process = &exit_;
-  b.c_drive_dir = c_drive_;
+  b.c_drive_dir = c_drive_.c_str();
   platform::install_backend(b);
 }
 

@@ -20,9 +20,13 @@ bool read_one(const fs::path& dir, std::string_view name, bool required, FileDat
   const fs::path path = dir / name;
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) {
+  if (status.type() == fs::file_type::not_found) {
     if (!required) return true;
     *error = "cannot read " + path.string() + ": no such file";
+    return false;
+  }
+  if (ec) {  // a symlink loop, a directory that may not be searched, ...
+    *error = "cannot read " + path.string() + ": " + ec.message();
     return false;
   }
   if (!fs::is_regular_file(status)) {

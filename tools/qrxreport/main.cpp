@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   qrxreport::ReportOptions options;
   std::string error;
   if (!qrxreport::parse_report_options(argc, argv, &options, &error)) {
-    std::cerr << "qrxreport: " << error << "\n" << qrxreport::report_usage();
+    std::cerr << "qrxreport: " << error << " (try qrxreport --help)\n";
     return qrxreport::exit_status::kCannotRead;
   }
   if (options.help) {

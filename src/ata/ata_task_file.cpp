@@ -1,0 +1,27 @@
+#include "ata/ata_task_file.h"
+
+#include "ata/ata_regs.h"
+#include "card/await.h"
+#include "card/card_timer.h"
+#include "card/task_file.h"
+#include "platform/services.h"
+
+namespace tf = task_file;
+
+uint8_t ata_read_status() {
+  return hw_in8(task_file_port(tf::kStatusCommand));
+}
+
+void ata_dummy_read() {
+  hw_in8(task_file_port(tf::kErrorFeatures));
+  hw_in8(task_file_port(tf::kStatusCommand));
+  hw_in8(task_file_port(tf::kDevice));
+}
+
+void ata_wait_not_busy() {
+  await_port(task_file_port(tf::kStatusCommand), tf::kBsy, 0, ata_wait::kNotBusyPolls,
+             [](uint32_t) {
+               card_timer_wait(ata_wait::kTimerUnits);
+               ata_dummy_read();
+             });
+}

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Checks what tests/pc/run.sh brought back from the QEMU PC; prints one line per failure and
+# exits with their number (0: all passed).
+#   tests/pc/check.sh BUILD_DIR RUN_DIR
+set -uo pipefail
+export LC_ALL=C.UTF-8
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd) out=$(cd "$2" && pwd)
+expected=$here/expected
+source "$here/pc_settings.sh"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+status_of() { tr -d '\r' < "$out/ttyS1.log" | sed -n "s/^QRX exit $1 \([0-9]*\).*/\1/p"; }
+# The text at (column, row) of a saved screen, both from 1.
+# The pane keeps no trailing blanks: a row is padded back to its 80 columns.
+at() {
+  local line
+  line=$(sed -n "${3}p" "$1")
+  while [ ${#line} -lt 80 ]; do line+=" "; done
+  echo "${line:$(($2 - 1)):${#4}}"
+}
+expect_at() {  # SCREEN COLUMN ROW TEXT
+  [ "$(at "$@")" = "$4" ] || fail "${1##*/}: \"$4\" not at ($2,$3): \"$(at "$@")\""
+}
+expect_status() {  # RUN STATUS
+  [ "$(status_of "$1")" = "$2" ] || fail "$1: exit status \"$(status_of "$1")\", not $2"
+}
+expect_no_files() {  # RUN
+  local files
+  files=$(ls "$out/files/$1" | grep -v '^stderr.txt$' | tr '\n' ' ')
+  [ -z "$files" ] || fail "$1: files written: $files"
+}
+expect_same() {  # EXPECTED ACTUAL WHAT
+  cmp -s "$1" "$2" || { fail "$3 differs from ${1#"$here/"}:"; diff "$1" "$2" | head -20; }
+}
+trim() { sed 's/ *$//' "$1"; }
+
+# The drive layer on QEMU's drive, step by step, as recorded.
+expect_status probe 0
+# Without the access traces and the busy phases seen: how many polls a busy phase takes, and
+# whether a poll falls into it at all, is a matter of timing.
+results_only() { grep -v '^  accesses \|^  busy-seen ' "$1"; }
+results_only "$expected/qemu-drive-probe.txt" > "$out/probe-expected-results.txt"
+results_only "$out/files/probe/probe.txt" > "$out/probe-results.txt"
+expect_same "$out/probe-expected-results.txt" "$out/probe-results.txt" "the drive probe's results"
+
+# a) No card: the default IDs are not on QEMU's bus.
+s=$out/screen-nocard-1.txt
+if [ -f "$s" ]; then
+  expect_at "$s" 40 10 "Error pci BAR:  Error:86 "
+  expect_at "$s" 36 17 "Time out"
+  expect_at "$s" 36 19 "ТЕСТ ABORT   ВЫХОД - <ESC>"
+  expect_same "$expected/screen-nocard.txt" "$s" "the no-card screen"
+else
+  fail "nocard: its prompt never came"
+fi
+expect_status nocard 0
+expect_no_files nocard
+
+# b) The PIIX IDE function in the card's place: what its configuration space answers, the
+# writes QEMU saw, and the link's time-out without a board.
+s=$out/screen-piix-1.txt
+if [ -f "$s" ]; then
+  expect_at "$s" 40 1 "R PCI_BAR:  :   0   0,    0   0 PCB:0"
+  expect_at "$s" 40 2 "W PCI_BAR:  :   0   0,    0   0 "
+  expect_at "$s" 36 17 "Time out"
+  expect_at "$s" 36 19 "ТЕСТ ABORT   ВЫХОД - <ESC>"
+  expect_same "$expected/screen-piix.txt" "$s" "the PIIX screen"
+else
+  fail "piix: its prompt never came"
+fi
+expect_status piix 0
+expect_no_files piix
+# QEMU's trace of configuration writes to the PIIX function: the kernel's own come at boot, the
+# program's from its first BAR write on: the piix run places the function once (the load's
+# time-out ends the run), the frame run twice (before and after the skipped load).
+awk '/ 00:01.1 / && /@0x12 </ { on = 1 } on && / 00:01.1 / { print $4, $5, $6 }' "$out/trace.log" \
+  > "$out/config-writes.txt"
+expect_same "$expected/config-writes.txt" "$out/config-writes.txt" \
+  "the configuration writes to 00:01.1"
+
+# A whole conversion on one of QEMU's drives, held against qrxsim on the same image, model,
+# serial, date and time: the five files byte for byte, and the last screen.
+compare_with_qrxsim() {  # RUN
+  local run=$1 d=$out/files/$1 sim=$out/qrxsim-$1 when year month day hour minute second
+  when=$(tr -d '\r' < "$d/sorted.txt" 2>/dev/null |
+    sed -n 's/^File Creation Date: \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\)$/\3 \2 \1/p; s/^File Creation Time: *\([0-9]*\):\([0-9]*\):\([0-9]*\)$/\1 \2 \3/p' |
+    tr '\n' ' ')
+  read -r year month day hour minute second <<< "$when"
+  if [ -z "${second:-}" ]; then
+    fail "$run: no date and time in sorted.txt"
+    return
+  fi
+  local date time base seen
+  date=$(printf '%04d-%02d-%02d' $((10#$year)) $((10#$month)) $((10#$day)))
+  time=$(printf '%02d:%02d:%02d' $((10#$hour)) $((10#$minute)) $((10#$second)))
+  # The guest's clock is QEMU's RTC, started at PC_RTC_BASE: the run is a few seconds later.
+  base=$(date -u -d "${PC_RTC_BASE/T/ }" +%s)
+  seen=$(date -u -d "$date $time" +%s)
+  [ $((seen - base)) -ge 0 ] && [ $((seen - base)) -le 120 ] ||
+    fail "$run: sorted.txt says $date $time, not within 120 s after $PC_RTC_BASE"
+  rm -rf "$sim" && mkdir -p "$sim/defects"
+  (cd "$sim" && "$build/src/app/qrxsim" --image "$out/log.img" --model "$PC_MODEL" \
+    --serial "$PC_SERIAL" --date "$date" --time "$time" --headless --screen screen.txt \
+    </dev/null >/dev/null 2>qrxsim.err) || fail "$run: qrxsim on the same drive: status $?"
+  local f
+  for f in defect.bin defect.txt sorted.txt sorted.bin defect.dft; do
+    cmp -s "$sim/defects/$f" "$d/$f" || fail "$run: $f differs from qrxsim's"
+  done
+  # After qrxlog ends the pane holds its last screen as drawn (rows 1 to 24: row 25 is where the
+  # copy that it prints on leaving begins) and then that copy, 25 lines.
+  local e=$out/screen-$run-end.txt lines
+  lines=$(wc -l < "$e")
+  sed -n "$((lines - 49)),$((lines - 26))p" "$e" > "$out/screen-$run-drawn.txt"
+  sed -n "$((lines - 25)),$((lines - 1))p" "$e" > "$out/screen-$run-copy.txt"
+  trim "$sim/screen.txt" | head -24 > "$sim/screen-24.txt"
+  trim "$sim/screen.txt" > "$sim/screen-25.txt"
+  expect_same "$sim/screen-24.txt" "$out/screen-$run-drawn.txt" "$run: the last screen"
+  expect_same "$sim/screen-25.txt" "$out/screen-$run-copy.txt" "$run: the screen printed on leaving"
+}
+
+# c) The whole conversion on QEMU's drive at the card's default BAR_0, QRX_EN=0000: nothing but
+# the conversion writes the device register, which the firmware left at device 1.
+expect_status drive 0
+compare_with_qrxsim drive
+
+# The bring-up's command frame, rejected (no board answers), leaves device 1 selected: the
+# conversion still runs without a prompt.
+expect_status frame 0
+compare_with_qrxsim frame
+
+# A run that qrxlog must refuse before it touches anything: its exit status, exactly one line
+# on standard error saying why, no file, a screen left blank.
+expect_refusal() {  # RUN STATUS PATTERN
+  local err=$out/files/$1/stderr.txt
+  expect_status "$1" "$2"
+  [ "$(wc -l < "$err")" = 1 ] && grep -q "$3" "$err" ||
+    fail "$1: standard error is not the one line \"$3\": $(cat "$err")"
+  expect_no_files "$1"
+  [ -z "$(tr -d ' \n' < "$out/screen-$1-end.txt")" ] || fail "$1: the screen was touched"
+}
+
+# d) A user without port access.
+expect_refusal noports 4 '^qrxlog: no access to I/O ports'
+# The C library without its CP866 converter.
+expect_refusal nocp866 6 '^qrxlog: cannot convert code page 866'
+
+exit $failures

@@ -1,0 +1,75 @@
+#!/bin/sh
+# /init of the QEMU PC (tests/pc/run.sh builds the initramfs and reads what this sends back).
+# ttyS0 is the operator's terminal (the host's 80x25 tmux pane): qrxlog runs there. ttyS1 is the
+# results line back to the host, also the kernel's console: every line of ours on it starts with
+# "QRX ", files are sent base64-encoded between "QRX file NAME" and "QRX end".
+# The runs, in order, each in a fresh directory with its own PCI_CONF.ADR from /qrx/conf:
+#   probe    ata_probe against the drive on PIIX channel 0 (0x1F0), before anything touches it
+#   nocard   the default IDs, absent from QEMU's bus
+#   piix     the PIIX IDE function (8086:7010) in the card's place
+#   drive    QRX_EN=0000: the whole conversion on the isa-ide drive at the default BAR_0
+#   frame    the PIIX function again, with the load skipped and BAR_0 at its channel 1, which holds
+#            the same log: the bring-up's command frame, rejected, leaves device 1 selected
+#   noports  the drive run as a user without port access
+#   nocp866  the drive run with glibc's CP866 converter taken away
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+dmesg -n 1
+exec >/dev/ttyS1 2>&1 </dev/null
+
+say() { echo "QRX $*"; }
+send() {  # NAME FILE
+  say "file $1"
+  base64 "$2"
+  say "end"
+}
+gconv=$(dirname "$(find /usr/lib -name IBM866.so | head -1)")
+
+say "boot $(cut -d' ' -f1 /proc/uptime) $(date '+%Y-%m-%d %H:%M:%S') $(uname -r)"
+for f in /sys/bus/pci/devices/*; do say "pci ${f##*/} $(cat "$f/vendor"):$(cat "$f/device")"; done
+
+# The user without port access of the noports run.
+echo 'root:x:0:0:root:/root:/bin/sh' >/etc/passwd
+echo 'operator:x:1000:1000:operator:/tmp:/bin/sh' >>/etc/passwd
+echo 'root:x:0:' >/etc/group
+echo 'operator:x:1000:' >>/etc/group
+
+say "begin probe"
+/bin/ata_probe 1F0 >/tmp/probe.txt 2>/tmp/probe.err
+say "exit probe $?"
+send probe.txt /tmp/probe.txt
+send probe.err /tmp/probe.err
+
+for run in nocard piix drive frame noports nocp866; do
+  dir=/run/qrx/$run
+  mkdir -p "$dir/defects"
+  chmod -R 777 "$dir"
+  case $run in
+    nocard | piix | frame) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
+    *) cp /qrx/conf/drive.ADR "$dir/PCI_CONF.ADR" ;;
+  esac
+  [ "$run" = nocp866 ] && mv "$gconv" "$gconv.hidden"
+  # A serial tty forgets its window size when the last file on it is closed, and the end of a
+  # session (each run is one) hangs it up: open it afresh for each run and hold it open.
+  exec 3<>/dev/ttyS0
+  stty rows 25 cols 80 <&3
+  printf '\033[H\033[2J' >&3
+  # The console belongs to whoever works at it, the user without port access too.
+  chmod 666 /dev/ttyS0
+  say "begin $run $(cut -d' ' -f1 /proc/uptime)"
+  command="cd $dir && TERM=linux LANG=C.UTF-8 exec setsid -c /bin/qrxlog </dev/ttyS0 >/dev/ttyS0 2>$dir/stderr.txt"
+  if [ "$run" = noports ]; then
+    su -s /bin/sh -c "$command" operator
+  else
+    sh -c "$command"
+  fi
+  say "exit $run $? $(cut -d' ' -f1 /proc/uptime)"
+  exec 3>&-
+  [ "$run" = nocp866 ] && mv "$gconv.hidden" "$gconv"
+  send stderr.txt "$dir/stderr.txt"
+  for f in "$dir"/defects/*; do [ -f "$f" ] && send "${f##*/}" "$f"; done
+  say "done $run"
+done
+say "poweroff"
+poweroff -f

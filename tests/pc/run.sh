@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The QEMU PC test: boots Debian's kernel with tests/pc/guest-init.sh under QEMU (TCG), qrxlog on
+# the serial console inside an 80x25 tmux pane, answers its prompts with real key presses,
+# brings the results back over the second serial port and checks them (tests/pc/check.sh).
+#
+#   tests/pc/run.sh BUILD_DIR        (BUILD_DIR: a release build with qrxlog, qrxsim, ata_probe)
+#
+# Everything goes to build/pc/run/: the guest's results line (ttyS1.log), the screens seen
+# (screen-*.txt), the files brought back (files/RUN/), QEMU's trace of PCI configuration writes
+# (trace.log) and the timings (timing.txt). Exit status 0 when every check passed.
+set -euo pipefail
+# Screen positions count characters, not bytes.
+export LC_ALL=C.UTF-8
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+build=$(cd "${1:?usage: tests/pc/run.sh BUILD_DIR}" && pwd)
+out=$top/build/pc/run
+kernel=$top/build/pc/kernel
+source "$here/pc_settings.sh"
+
+ts() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(ts)" 'BEGIN { printf "%.1f", b - a }'; }
+t_start=$(ts)
+
+rm -rf "$out" && mkdir -p "$out/conf" "$out/files"
+"$top/pc/kernel.sh"
+
+# The drives: the same log image on PIIX channel 0 (for the probe), on PIIX channel 1 (for the
+# frame run) and on the isa-ide channel.
+"$build/tests/pc/make_log_image" "$out/log.img" "$PC_RECORDS"
+cp "$out/log.img" "$out/probe.img"
+cp "$out/log.img" "$out/frame.img"
+
+# PCI_CONF.ADR of each run: [VEK_50] and eight keys, CR LF line ends.
+adr() {  # NAME QRX_EN VENDOR DEVICE BAR_0 PCB_ADR
+  printf '[VEK_50]\r\nQRX_EN=%s\r\nVENDOR=%s\r\nDEVICE=%s\r\nBAR_0=%s\r\nOFFSET=0206\r\nPCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=%s\r\n' \
+    "$2" "$3" "$4" "$5" "$6" > "$out/conf/$1.ADR"
+}
+adr nocard 0001 8086 0003 01E8 0200
+adr piix 0001 8086 7010 01E8 0200
+adr drive 0000 8086 0003 01E8 0200
+adr frame 0001 8086 7010 0170 FFFE  # FFFE: no load frame
+
+"$top/pc/initramfs.sh" -o "$out/initramfs.cpio.gz" --init "$here/guest-init.sh" \
+  --bin "$build/src/app/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf"
+t_built=$(ts)
+
+tmux=(tmux -L qrx-pc -f /dev/null)
+"${tmux[@]}" kill-server 2>/dev/null || true
+qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 -nodefaults -no-user-config
+  -display none -monitor none -no-reboot
+  -chardev stdio,id=console,signal=off -serial chardev:console -serial "file:$out/ttyS1.log"
+  -device "ide-hd,drive=probe,bus=ide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
+  -drive "file=$out/probe.img,format=raw,if=none,id=probe"
+  -device "ide-hd,drive=frame,bus=ide.1,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
+  -drive "file=$out/frame.img,format=raw,if=none,id=frame"
+  -device isa-ide,id=isaide,iobase=0x1e8,iobase2=0x3ee,irq=11
+  -device "ide-hd,drive=log,bus=isaide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
+  -drive "file=$out/log.img,format=raw,if=none,id=log"
+  -rtc "base=$PC_RTC_BASE" -D "$out/trace.log" -trace pci_cfg_write
+  -kernel "$kernel/vmlinux" -initrd "$out/initramfs.cpio.gz"
+  -append "console=ttyS1 quiet panic=-1")
+printf '%q ' "${qemu[@]}" > "$out/qemu-command.txt"
+"${tmux[@]}" new-session -d -s pc -x 80 -y 25 \
+  "$(printf '%q ' "${qemu[@]}"); echo \$? > $(printf '%q' "$out/qemu.status"); sleep 3600"
+"${tmux[@]}" set-option -t pc status off >/dev/null
+"${tmux[@]}" set-option -t pc history-limit 1000 >/dev/null
+t_boot=$(ts)
+
+pane() { "${tmux[@]}" capture-pane -p -t pc; }
+# The pane with its history: what scrolled off the top stays readable.
+pane_all() { "${tmux[@]}" capture-pane -p -t pc -S -200; }
+log_has() { grep -aq "^QRX $1" "$out/ttyS1.log" 2>/dev/null; }
+# The text of the pane at (column, row), both from 1, `length` characters.
+at() {
+  local line
+  line=$(pane | sed -n "${2}p")
+  echo "${line:$(($1 - 1)):$3}"
+}
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Set once QEMU has been stopped: the runs left are not waited for.
+stopped=0
+stop_guest() {
+  "${tmux[@]}" kill-server 2>/dev/null || true
+  stopped=1
+}
+
+# Waits for the guest's "QRX WHAT" line; false after the deadline.
+wait_log() {  # WHAT SECONDS
+  local end=$(($(date +%s) + $2))
+  [ $stopped = 0 ] || return 1
+  until log_has "$1"; do
+    [ "$(date +%s)" -lt $end ] || return 1
+    [ ! -s "$out/qemu.status" ] || return 1
+    sleep 0.1
+  done
+}
+
+# One qrxlog run: answers each prompt it expects with Escape and fails on one it does not.
+# A prompt is a still screen holding PROMPT_TEXT at its place; the screen is saved first.
+run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW
+  local run=$1 end=$(($(date +%s) + $2)) n=0
+  [ $stopped = 0 ] || { fail "$run: not run, the guest was stopped"; return; }
+  wait_log "begin $run" 120 || { fail "$run: the guest never started it"; return; }
+  # Each run's screens on their own: what an earlier run scrolled away is forgotten.
+  "${tmux[@]}" clear-history -t pc
+  local t0
+  t0=$(ts)
+  while ! log_has "exit $run"; do
+    [ "$(date +%s)" -lt $end ] || { fail "$run: still running after $2 s"; stop_guest; return; }
+    if [ -n "$3" ] && [ "$(at "$4" "$5" "${#3}")" = "$3" ]; then
+      n=$((n + 1))
+      pane > "$out/screen-$run-$n.txt"
+      "${tmux[@]}" send-keys -t pc Escape
+      sleep 0.5
+    elif pane | grep -q 'For continue press\|RESET Error'; then
+      pane > "$out/screen-$run-unexpected.txt"
+      fail "$run: a drive prompt (screen-$run-unexpected.txt); the guest is stopped"
+      stop_guest
+      return
+    fi
+    sleep 0.1
+  done
+  pane_all > "$out/screen-$run-end.txt"
+  echo "$run: $(since "$t0") s, $n prompt(s) answered" >> "$out/timing.txt"
+}
+
+wait_log "begin probe" 60 || fail "the guest did not boot (see $out/ttyS1.log)"
+echo "boot to init: $(since "$t_boot") s" >> "$out/timing.txt"
+wait_log "exit probe" 120 || fail "the probe did not end"
+run_scenario nocard 60 "ТЕСТ ABORT   ВЫХОД - <ESC>" 36 19
+run_scenario piix 60 "ТЕСТ ABORT   ВЫХОД - <ESC>" 36 19
+run_scenario drive "$PC_DRIVE_SECONDS" "" 0 0
+run_scenario frame "$PC_DRIVE_SECONDS" "" 0 0
+run_scenario noports 30 "" 0 0
+run_scenario nocp866 30 "" 0 0
+wait_log poweroff 30 || fail "the guest did not power off"
+for i in $(seq 50); do [ -s "$out/qemu.status" ] && break; sleep 0.1; done
+"${tmux[@]}" kill-server 2>/dev/null || true
+echo "qemu: $(since "$t_boot") s; build of the guest: $(awk -v a="$t_start" -v b="$t_built" 'BEGIN { printf "%.1f", b - a }') s" >> "$out/timing.txt"
+
+# The files the guest sent: "QRX file NAME", base64 lines, "QRX end", after "QRX begin RUN".
+awk -v dir="$out/files" '
+  /^QRX begin / { run = $3; system("mkdir -p " dir "/" run) }
+  /^QRX file / { name = dir "/" (run == "" ? "." : run) "/" $3 ".b64"; printf "" > name; inside = 1; next }
+  /^QRX end/ { inside = 0; close(name); next }
+  inside { sub(/\r$/, ""); print >> name }
+' <(tr -d '\r' < "$out/ttyS1.log")
+for f in $(find "$out/files" -name '*.b64'); do base64 -d "$f" > "${f%.b64}" && rm "$f"; done
+
+"$here/check.sh" "$build" "$out" || failures=$((failures + $?))
+cat "$out/timing.txt"
+if [ $failures -ne 0 ]; then
+  echo "test-pc: $failures failure(s); see $out"
+  exit 1
+fi
+echo "test-pc: all checks passed ($(since "$t_start") s)"
