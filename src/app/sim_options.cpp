@@ -95,6 +95,7 @@ bool parse_pair(const std::string& text, uint64_t max_a, uint64_t max_b, uint64_
 }
 
 constexpr uint64_t kByteMax = 0xFF;
+constexpr uint64_t kLoadPollMs = 100;
 
 std::string hex_byte(uint8_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -216,13 +217,17 @@ const std::vector<Option>& options() {
               [](SimRunOptions& o, uint64_t n) {
                 o.machine.board.load_first_reply = static_cast<uint8_t>(n);
               })},
+      // The load outlasts N of the program's polls, which come 100 ms apart.
       {"--board-load-polls", "N",
        "polls the load takes before 0xFF (default: " +
-           std::to_string(sim::BoardOptions{}.load_busy_polls) + ")",
-       number(INT32_MAX,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.board.load_busy_polls = static_cast<int>(n);
-              })},
+           std::to_string(sim::BoardOptions{}.load_ms / kLoadPollMs - 1) + ")",
+       number(INT32_MAX, [](SimRunOptions& o,
+                            uint64_t n) { o.machine.board.load_ms = (n + 1) * kLoadPollMs; })},
+      {"--board-revision", "BYTE",
+       "the board's revision, which the load frame must name (default: " +
+           std::to_string(sim::BoardOptions{}.revision) + "; 0 needs 8 s more after the load)",
+       number(kByteMax, [](SimRunOptions& o,
+                           uint64_t n) { o.machine.board.revision = static_cast<uint8_t>(n); })},
       {"--board-status", "BYTE",
        "the board's status after the load (default: " + hex_byte(sim::BoardOptions{}.load_status) +
            ", ready)",
