@@ -13,6 +13,8 @@ task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Pe
      shows the Time out prompt; Escape ends the run, whose screen stays with the line below it;
      the first run's files are still there and the database holds the first run alone, unchanged.
   3. On SeaBIOS, a boot with the stick write-protected says so, runs nothing and changes nothing.
+  4. On SeaBIOS, a drive run with a file that is not a database in the database's place: the view,
+     a note above the last line that the run was not added, the file unchanged.
 The screen is read from QEMU's screen dump by the console font's glyphs; keys go in through the
 monitor's sendkey, as key presses on the PC's keyboard.
 
@@ -58,8 +60,9 @@ PROMPT_LATIN_PART = (40, 19, " ABORT   ")
 END_LINE_START = "Files on the stick: "
 DONE_LINE = END_LINE_START + "defects\\{run}. You may switch the PC off now."
 WRITE_PROTECTED_LINE = "The stick QRXLOG is write-protected: nothing was run. Press a key."
-# The stick's side of the boot is the same on both firmwares: one of them is enough.
-WRITE_PROTECTION_FIRMWARE = "seabios"
+# The stick's side of the boot is the same on both firmwares: one of them is enough for the boots
+# that test only that side.
+STICK_SIDE_FIRMWARE = "seabios"
 ATA_DRIVERS = "/drivers/ata/"
 STICK_DRIVERS = ["xhci-pci.ko", "ehci-pci.ko", "usb-storage.ko", "sd_mod.ko", "vfat.ko", "nls_cp437.ko"]
 # Every run on the stick in qrxreport's archive, and what SQLite leaves beside it while it writes.
@@ -67,6 +70,8 @@ RUNS_DB = "qrxlog-runs.db"
 RUNS_DB_JOURNAL = RUNS_DB + "-journal"
 # The view stands above the stick's line, which has the last row to itself.
 VIEW_ROWS = 24
+NOT_ARCHIVED_LINE = f"This run could not be added to {RUNS_DB} on the stick."
+NOT_A_DATABASE = b"A note, not a database: the runs are in defects.\r\n" * 100
 # The view's first rows: its directory, the drive, the run's counts (after the fixed-width date
 # and time), and the files' verdict.
 VIEW_DRIVE = (1, 2, f'Drive "{DRIVE_MODEL}')
@@ -425,6 +430,30 @@ def write_protected_run(firmware, args, work, stick, times):
            f"{firmware}: the write-protected boot changed the stick")
 
 
+def not_a_database_run(firmware, args, work, stick, times):
+    """A drive run when the database's name holds another file: the run is kept and said to be
+    not archived, the file is left as it was."""
+    drive_config = os.path.join(work, "drive.ADR")
+    put_config(stick, drive_config)
+    junk = os.path.join(work, "not-a-database")
+    with open(junk, "wb") as f:
+        f.write(NOT_A_DATABASE)
+    mtools("mcopy", "-o", "-i", stick + FAT, junk, "::" + RUNS_DB)
+    final, times["boot 4 (not a database)"] = boot(work, "boot4", firmware, stick, args,
+                                                   lambda pc: end_of_run(pc, BOOT_SECONDS))
+    runs = run_directories(stick)
+    expect(len(runs) == 3, f"{firmware}: after the fourth boot defects/ holds {runs}, not three runs")
+    screen_matches(final, [(1, 1, f"qrxreport: defects/{runs[2]}"), VIEW_DRIVE,
+                           (1, VIEW_ROWS, NOT_ARCHIVED_LINE.ljust(80)),
+                           (1, VIEW_ROWS + 1, DONE_LINE.format(run=runs[2]))],
+                   f"{firmware}: the final screen of a run that could not be archived")
+    back = os.path.join(work, "not-a-database-after")
+    mtools("mcopy", "-i", stick + FAT, "::" + RUNS_DB, back)
+    expect(open(back, "rb").read() == NOT_A_DATABASE, f"{firmware}: the file in {RUNS_DB}'s place changed")
+    expect(fetch_run(stick, runs[2], os.path.join(work, "run3")) == FILES,
+           f"{firmware}: the run that could not be archived lost its files")
+
+
 def test_firmware(firmware, args, work):
     os.makedirs(work)
     stick = os.path.join(work, "stick.img")
@@ -443,8 +472,9 @@ def test_firmware(firmware, args, work):
            f" not the first run alone as before: {first_stored[0]}")
     top = mtools("mdir", "-b", "-i", stick + FAT, "::")
     expect(RUNS_DB_JOURNAL not in top, f"{firmware}: SQLite's journal was left on the stick: {top}")
-    if firmware == WRITE_PROTECTION_FIRMWARE:
+    if firmware == STICK_SIDE_FIRMWARE:
         write_protected_run(firmware, args, work, stick, times)
+        not_a_database_run(firmware, args, work, stick, times)
     return times
 
 
