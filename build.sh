@@ -119,7 +119,7 @@ usb_image() {
   install_missing "${PACKAGES[@]}" "${USB_PACKAGES[@]}"
   configure_and_build release --target qrxlog qrxreport
   pc/kernel.sh
-  usb/build-image.sh build/release/src/app/qrxlog build/release/tools/qrxreport/qrxreport \
+  usb/build-image.sh build/release/src/host/qrxlog build/release/tools/qrxreport/qrxreport \
     build/qrxlog-usb.img
 }
 
@@ -139,7 +139,8 @@ test_usb() {
 test_pc() {
   install_missing "${PACKAGES[@]}"
   NO_RECOMMENDS=1 install_missing "${PC_PACKAGES[@]}"
-  configure_and_build release --target qrxlog qrxsim ata_probe make_log_image
+  configure_and_build release --target qrxlog qrxsim ata_probe make_log_image \
+    host_qrxlog_start_test
   tests/pc/run.sh build/release
 }
 

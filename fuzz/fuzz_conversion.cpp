@@ -1,8 +1,8 @@
 // The whole program on the simulated machine, with a log header and record sectors from the input
-// and drive and disk faults chosen by it. Whatever happens, the run must end; when it says that it
-// wrote the five files (exit status 0 and the closing message), they must have their exact sizes,
-// sorted.bin must be in ascending order and hold exactly the keys of defect.bin's records; a
-// failure exit must show one of its three messages.
+// and drive and disk faults chosen by it. Whatever happens, the run must end and break no rule of
+// the simulated devices; when it says that it wrote the five files (exit status 0 and the closing
+// message), they must have their exact sizes, sorted.bin must be in ascending order and hold
+// exactly the keys of defect.bin's records; a failure exit must show one of its three messages.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -25,7 +25,8 @@ constexpr size_t kSector = sim::ata::kSectorBytes;
 constexpr int kMaxRecords = 64;  // keeps one run short
 constexpr int kMaxKeys = 16;
 constexpr int64_t kMaxDiskBytes = 44000;  // a little more than a whole run of 64 records writes
-constexpr uint32_t kMaxBusyReads = 8;
+// Busy phases from none to well past the program's first poll after a command (some 4 ms).
+constexpr uint32_t kMaxCommandBusyUs = 50'000, kMaxSectorBusyUs = 5'000;
 constexpr size_t kHeaderBytes = 16, kRecordBytes = 8, kModelChars = 40, kSerialChars = 20;
 constexpr uint16_t kEsc = 27;
 constexpr uint64_t kMaxVirtualNs = 4ull * 3600 * 1000000000;  // far above any bounded run
@@ -86,8 +87,11 @@ Scenario scenario_from(FuzzedDataProvider& in) {
   faults.seek_incomplete = switches & fault_switch::kNoSeek;
   if (switches & fault_switch::kDiskFull)
     s.options.disk.full_after_bytes = in.ConsumeIntegralInRange<int64_t>(0, kMaxDiskBytes);
-  drive.timing.busy_reads_after_command = in.ConsumeIntegralInRange<uint32_t>(0, kMaxBusyReads);
-  drive.timing.busy_reads_after_sector = in.ConsumeIntegralInRange<uint32_t>(0, kMaxBusyReads);
+  for (sim::CommandTiming* c :
+       {&drive.timing.recalibrate, &drive.timing.identify, &drive.timing.read_sectors}) {
+    c->busy_us = in.ConsumeIntegralInRange<uint32_t>(0, kMaxCommandBusyUs);
+  }
+  drive.timing.sector_busy_us = in.ConsumeIntegralInRange<uint32_t>(0, kMaxSectorBusyUs);
 
   s.records = in.ConsumeIntegralInRange<int>(0, kMaxRecords);
   if (switches & fault_switch::kBadSector) {  // one record sector that the drive cannot read
@@ -193,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!result.ended) fail("the run did not end");
   if (machine.clock.now_ns() > kMaxVirtualNs) fail("the run took longer than any bound allows");
+  if (machine.violation_count() > 0) fail("the program broke a rule of a simulated device");
   const platform::Screen& screen = platform::screen();
   const bool closing = screen.text(3, 14, 36) == kClosing;
   switch (result.status) {

@@ -11,27 +11,32 @@ namespace st = ata::status;
 namespace {
 constexpr uint8_t kIdle = st::kDrdy | st::kDsc;
 constexpr uint32_t kSectorsForCountZero = 256;
+constexpr uint64_t kNsPerUs = 1000;
+
 }  // namespace
 
 const AtaDrive::Command AtaDrive::kCommands[] = {
-    {ata::command::kRecalibrate, &AtaDrive::recalibrate},
-    {ata::command::kReadSectors, &AtaDrive::read_sectors},
-    {ata::command::kIdentifyDevice, &AtaDrive::identify_device},
+    {ata::command::kRecalibrate, &DriveTiming::recalibrate, &AtaDrive::recalibrate},
+    {ata::command::kReadSectors, &DriveTiming::read_sectors, &AtaDrive::read_sectors},
+    {ata::command::kIdentifyDevice, &DriveTiming::identify, &AtaDrive::identify_device},
 };
 
 AtaDrive::AtaDrive(VirtualClock& clock, const DriveOptions& options)
     : clock_(clock),
       image_(options.image_path.empty() ? DriveImage(options.image)
                                         : DriveImage(options.image_path)),
+      capacity_(options.capacity_sectors.value_or(image_.sectors())),
       model_(options.model),
       serial_(options.serial),
       timing_(options.timing),
-      faults_(options.faults) {}
+      faults_(options.faults),
+      heads_calibrated_(options.heads_calibrated) {}
 
 // ---- Register access --------------------------------------------------------------------------
 
 uint8_t AtaDrive::read8(uint8_t reg) {
-  if (board_selected()) return kOffBus;
+  catch_up();
+  if (addresses_device_1()) return kAbsentDevice;
   switch (reg) {
     case task_reg::kData:
       return static_cast<uint8_t>(read_data());
@@ -53,43 +58,43 @@ uint8_t AtaDrive::read8(uint8_t reg) {
 }
 
 uint16_t AtaDrive::read16(uint8_t reg) {
-  if (board_selected()) return uint16_t{kOffBus} << 8 | kOffBus;
-  return reg == task_reg::kData ? read_data() : read8(reg);
+  if (reg != task_reg::kData) return read8(reg);
+  catch_up();
+  return addresses_device_1() ? uint16_t{kAbsentDevice} : read_data();
 }
 
 void AtaDrive::write8(uint8_t reg, uint8_t value) {
+  catch_up();
   // Every device on the cable latches the device register, whatever it is doing: that is how
-  // the board (device 1) is selected while the drive is busy.
+  // the board is selected and released while the drive is busy.
   if (reg == task_reg::kDevice) {
     select_ = value;
     return;
   }
-  if (board_selected()) return;
-  if (reg == task_reg::kData || busy()) {
+  if (addresses_device_1()) {
     ++record_.writes_ignored;
+    if (reg == task_reg::kStatusCommand) {
+      monitor_.record("command-to-absent-device",
+                      "command " + hex_byte(value) + " with device " + hex_byte(select_));
+    }
     return;
   }
-  switch (reg) {
-    case task_reg::kErrorFeatures:
-      features_ = value;
-      break;
-    case task_reg::kSectorCount:
-      nsector_ = value;
-      break;
-    case task_reg::kLbaLow:
-      sector_ = value;
-      break;
-    case task_reg::kLbaMid:
-      lcyl_ = value;
-      break;
-    case task_reg::kLbaHigh:
-      hcyl_ = value;
-      break;
-    default:
-      write_command(value);
-      break;
+  if (reg == task_reg::kData) {
+    ++record_.writes_ignored;
+  } else if (reg == task_reg::kStatusCommand) {
+    write_command(value);
+  } else {
+    write_register(reg, value);
   }
   check_invariants();
+}
+
+bool AtaDrive::in_transfer() const {
+  return (status_ & st::kDrq) || (next_ != nullptr && !(status_ & st::kBsy));
+}
+
+uint8_t AtaDrive::real_status() const {
+  return faults_.stays_busy ? status_ | st::kBsy : status_;
 }
 
 uint8_t AtaDrive::shown_status() const {
@@ -105,17 +110,21 @@ uint8_t AtaDrive::shown_status() const {
 
 uint8_t AtaDrive::read_status() {
   ++record_.status_reads;
-  const uint8_t shown = shown_status();
-  if ((status_ & st::kBsy) && after_busy_ != nullptr && --busy_reads_left_ == 0) {
-    (this->*after_busy_)();
-    check_invariants();
+  if (clock_.now_ns() < taken_at_ns_) {
+    monitor_.record("status-read-before-command-taken",
+                    "status read " + std::to_string((taken_at_ns_ - clock_.now_ns()) / kNsPerUs) +
+                        " us too early, shows " + hex_byte(status_before_) +
+                        " from before command " + hex_byte(cmd_.command));
+    return status_before_;
   }
-  return shown;
+  return shown_status();
 }
 
 uint16_t AtaDrive::read_data() {
   if ((status_ & st::kDrq) == 0) {
     ++record_.data_reads_without_drq;
+    monitor_.record(busy() ? "data-read-while-busy" : "data-read-without-drq",
+                    "data port read with status " + hex_byte(real_status()));
     return 0;
   }
   const auto word = static_cast<uint16_t>(buffer_[data_pos_] | buffer_[data_pos_ + 1] << 8);
@@ -132,24 +141,78 @@ uint16_t AtaDrive::read_data() {
   return word;
 }
 
+void AtaDrive::write_register(uint8_t reg, uint8_t value) {
+  // Ignored, as ATA has it, but not a breach of its own: the card's line set-up writes base+4
+  // whatever the drive is doing, and a command that would use such a register is refused.
+  if (busy() || in_transfer()) {
+    ++record_.writes_ignored;
+    return;
+  }
+  switch (reg) {
+    case task_reg::kErrorFeatures:
+      features_ = value;
+      break;
+    case task_reg::kSectorCount:
+      nsector_ = value;
+      break;
+    case task_reg::kLbaLow:
+      sector_ = value;
+      break;
+    case task_reg::kLbaMid:
+      lcyl_ = value;
+      break;
+    default:
+      hcyl_ = value;
+      break;
+  }
+}
+
+std::string AtaDrive::registers_text() const {
+  std::string text = "with status " + hex_byte(real_status());
+  if (in_transfer()) {
+    text += ", " + std::to_string((data_end_ - data_pos_) / 2) + " words of command " +
+            hex_byte(cmd_.command) + " unread";
+  }
+  return text;
+}
+
 // ---- Commands ---------------------------------------------------------------------------------
 
 void AtaDrive::write_command(uint8_t opcode) {
+  if (busy() || in_transfer()) {
+    ++record_.writes_ignored;
+    monitor_.record(busy() ? "command-while-busy" : "command-during-transfer",
+                    "command " + hex_byte(opcode) + " " + registers_text());
+    return;
+  }
   // The drive works from the registers as they stood when the command was written: the device
   // register changes again while it is busy, whenever the board is selected and released.
   cmd_ =
       CommandRecord{features_, nsector_, sector_, lcyl_, hcyl_, select_, opcode, clock_.now_ns()};
   record_.commands.push_back(cmd_);
-  // A new command ends whatever transfer was left unfinished.
+  if (opcode == ata::command::kRecalibrate) heads_calibrated_ = true;
+  if (opcode == ata::command::kReadSectors && !heads_calibrated_) {
+    monitor_.record("read-before-recalibrate", "READ SECTORS with no RECALIBRATE since power-on");
+  }
+  status_before_ = shown_status();
+  taken_at_ns_ = cmd_.at_ns + uint64_t{timing_.command_taken_us} * kNsPerUs;
   data_pos_ = data_end_ = 0;
   command_words_ = 0;
   error_ = 0;
   status_ = kIdle;
+  cmd_timing_ = &timing_.refused;
   Step handler = &AtaDrive::abort_command;
   for (const Command& c : kCommands) {
-    if (c.opcode == opcode) handler = c.handler;
+    if (c.opcode == opcode) {
+      cmd_timing_ = &(timing_.*c.timing);
+      handler = c.handler;
+    }
   }
-  begin_busy(timing_.busy_reads_after_command, handler);
+  // Busy from the moment the drive takes the command; until then it shows its old status.
+  const uint64_t busy_end = taken_at_ns_ + uint64_t{cmd_timing_->busy_us} * kNsPerUs;
+  if (busy_end <= step_at_ns_) return (this->*handler)();
+  status_ = st::kBsy;
+  schedule(busy_end, handler);
 }
 
 void AtaDrive::recalibrate() {
@@ -160,19 +223,24 @@ void AtaDrive::recalibrate() {
 void AtaDrive::identify_device() {
   if (const ErrorFault* fault = matching_error(std::nullopt)) return fail(fault->error);
   if (faults_.no_drq_after_read) return complete();
-  buffer_ = identify_data(model_, serial_, image_.sectors());
+  await_data(&AtaDrive::identify_transfer);
+}
+
+void AtaDrive::identify_transfer() {
+  buffer_ = identify_data(model_, serial_, capacity_);
   transfer(&AtaDrive::complete);
 }
 
 void AtaDrive::read_sectors() {
   // Only 28-bit LBA addressing is implemented; a CHS address is refused.
   if ((cmd_.device & ata::device::kLba) == 0) return abort_command();
+  if (!heads_calibrated_) return fail(ata::error::kIdnf);
   if (const ErrorFault* fault = matching_error(std::nullopt)) return fail(fault->error);
   if (faults_.no_drq_after_read) return complete();
   next_lba_ = static_cast<uint32_t>(cmd_.device & ata::device::kLbaTopMask) << 24 |
               uint32_t{cmd_.lba_high} << 16 | uint32_t{cmd_.lba_mid} << 8 | cmd_.lba_low;
   sectors_left_ = cmd_.sector_count != 0 ? cmd_.sector_count : kSectorsForCountZero;
-  start_sector();
+  await_data(&AtaDrive::start_sector);
 }
 
 void AtaDrive::abort_command() {
@@ -181,6 +249,8 @@ void AtaDrive::abort_command() {
 
 void AtaDrive::start_sector() {
   if (const ErrorFault* fault = matching_error(next_lba_)) return fail(fault->error);
+  // A sector the drive does not have: its ID is never found.
+  if (next_lba_ >= capacity_) return fail(ata::error::kIdnf);
   image_.read_sector(next_lba_, buffer_.data());
   transfer(&AtaDrive::sector_done);
 }
@@ -188,7 +258,13 @@ void AtaDrive::start_sector() {
 void AtaDrive::sector_done() {
   ++next_lba_;
   --sectors_left_;
-  begin_busy(timing_.busy_reads_after_sector,
+  // As a drive does, the registers follow the transfer: the sectors still to come, and the
+  // sector after the last one delivered (the one in error, when the next one fails).
+  nsector_ = static_cast<uint8_t>(sectors_left_);
+  sector_ = static_cast<uint8_t>(next_lba_);
+  lcyl_ = static_cast<uint8_t>(next_lba_ >> 8);
+  hcyl_ = static_cast<uint8_t>(next_lba_ >> 16);
+  begin_busy(timing_.sector_busy_us,
              sectors_left_ > 0 ? &AtaDrive::start_sector : &AtaDrive::complete);
 }
 
@@ -201,31 +277,51 @@ const ErrorFault* AtaDrive::matching_error(std::optional<uint32_t> lba) const {
   return nullptr;
 }
 
-// ---- State changes ----------------------------------------------------------------------------
+// ---- State changes in time --------------------------------------------------------------------
 
-void AtaDrive::begin_busy(uint32_t reads, Step then) {
-  if (reads == 0) return (this->*then)();
+void AtaDrive::catch_up() {
+  while (next_ != nullptr && clock_.now_ns() >= next_at_ns_) {
+    const Step step = next_;
+    next_ = nullptr;
+    step_at_ns_ = next_at_ns_;
+    (this->*step)();
+    check_invariants();
+  }
+  step_at_ns_ = clock_.now_ns();
+}
+
+void AtaDrive::schedule(uint64_t at_ns, Step then) {
+  next_ = then;
+  next_at_ns_ = at_ns;
+}
+
+void AtaDrive::begin_busy(uint32_t us, Step then) {
+  if (us == 0) return (this->*then)();
   status_ = st::kBsy;
-  busy_reads_left_ = reads;
-  after_busy_ = then;
+  schedule(step_at_ns_ + uint64_t{us} * kNsPerUs, then);
+}
+
+void AtaDrive::await_data(Step then) {
+  const uint64_t ready_at = cmd_.at_ns + uint64_t{cmd_timing_->data_ready_us} * kNsPerUs;
+  if (ready_at <= step_at_ns_) return (this->*then)();
+  status_ = kIdle;
+  schedule(ready_at, then);
 }
 
 void AtaDrive::hang() {
   data_pos_ = data_end_ = 0;
   status_ = st::kBsy;
-  after_busy_ = nullptr;
+  next_ = nullptr;
 }
 
 void AtaDrive::complete() {
   status_ = kIdle;
   error_ = 0;
-  after_busy_ = nullptr;
 }
 
 void AtaDrive::fail(uint8_t error) {
   status_ = kIdle | st::kErr;
   error_ = error;
-  after_busy_ = nullptr;
 }
 
 void AtaDrive::transfer(Step end) {
@@ -233,17 +329,17 @@ void AtaDrive::transfer(Step end) {
   data_end_ = ata::kSectorBytes;
   end_transfer_ = end;
   status_ = kIdle | st::kDrq;
-  after_busy_ = nullptr;
 }
 
 void AtaDrive::check_invariants() const {
-  // DRQ only while data remains, never together with BSY or ERR.
+  // DRQ only while data remains, never together with BSY or ERR, nor with a step still due.
   assert(!!(status_ & st::kDrq) == (data_pos_ < data_end_));
   assert(!((status_ & st::kDrq) && (status_ & (st::kBsy | st::kErr))));
+  assert(!((status_ & st::kDrq) && next_ != nullptr));
+  // While the sector is on its way the drive shows only that it is ready.
+  assert(next_ == nullptr || (status_ & st::kBsy) || status_ == kIdle);
   // An error value stands only with ERR (an injected error may leave the register at 0).
   assert(error_ == 0 || (status_ & st::kErr));
-  // Busy phases that end have a step to end with; only a hang has none.
-  assert((status_ & st::kBsy) || after_busy_ == nullptr);
 }
 
 }  // namespace sim

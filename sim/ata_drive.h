@@ -1,6 +1,9 @@
 // The ATA drive behind card 0's task file, as device 0, reading its sectors from a drive image.
 // It answers RECALIBRATE, IDENTIFY DEVICE and READ SECTORS (28-bit LBA) and aborts every other
-// command. It keeps a record of what the program did to it, for tests.
+// command. It keeps time as a real drive does: each command has its busy phase in virtual time,
+// and a host that does not wait for it is refused, the breach recorded in the drive's protocol
+// monitor (the rules are listed in docs/sim-devices.md). It also keeps a record of what the
+// program did to it, for tests.
 #pragma once
 
 #include <array>
@@ -11,15 +14,35 @@
 
 #include "sim/ata_registers.h"
 #include "sim/drive_image.h"
+#include "sim/protocol_monitor.h"
 #include "sim/task_file.h"
 #include "sim/virtual_clock.h"
 
 namespace sim {
 
-// How long the drive stays busy, counted in status-register reads that reach it.
+// One command's phases, counted from the write of the command register.
+struct CommandTiming {
+  uint32_t busy_us = 0;  // BSY for this long, from the moment the drive takes the command
+  // A command with data: DRQ no earlier than this. A read that outlasts its busy phase shows
+  // neither BSY nor DRQ meanwhile, as drives do that release BSY once they have taken the command
+  // and raise DRQ when the sector is in their buffer; a host must wait for DRQ.
+  uint32_t data_ready_us = 0;
+};
+
+// How long the drive takes, in virtual time; all zero: at once.
 struct DriveTiming {
-  uint32_t busy_reads_after_command = 2;  // after the command register is written
-  uint32_t busy_reads_after_sector = 0;   // after the last word of each sector is read
+  // The drive takes a command from its register only this long after the write; until then its
+  // status still shows the state from before the command (an ATA drive must be quicker than
+  // 400 ns; the card's drive is not).
+  uint32_t command_taken_us = 250;
+  CommandTiming recalibrate{20'000, 0};  // a seek back to track 0
+  CommandTiming identify{300, 4'500};
+  CommandTiming read_sectors{120, 4'500};  // a seek and, on average, half a turn of the disk
+  CommandTiming refused{50, 0};            // an unknown command, before its abort
+  uint32_t sector_busy_us = 100;           // after the last word of each sector
+
+  // A drive that does everything at once: for tests of the host's register traffic alone.
+  static constexpr DriveTiming instant() { return DriveTiming{0, {}, {}, {}, {}, 0}; }
 };
 
 // A command that ends with ERR set and this value in the error register.
@@ -51,6 +74,12 @@ struct DriveOptions {
   std::string serial = "SIM0000001";
   std::vector<uint8_t> image;  // raw 512-byte sectors, LBA k at offset 512 * k
   std::string image_path;      // when set, the image is this file, read sector by sector
+  // The sectors the drive has (IDENTIFY reports them; a read beyond them fails with IDNF); by
+  // default as many as the image holds. An image shorter than that reads as zeros beyond its end.
+  std::optional<uint32_t> capacity_sectors;
+  // After power-on the drive does not know where its heads are: a READ SECTORS before the first
+  // RECALIBRATE finds no sector ID. True: as if a RECALIBRATE had been issued already.
+  bool heads_calibrated = false;
   DriveTiming timing;
   DriveFaults faults;
 };
@@ -73,7 +102,7 @@ struct DriveRecord {
   uint64_t status_reads = 0;
   uint64_t data_words = 0;              // words delivered from the data port
   uint64_t data_reads_without_drq = 0;  // data-port reads while no data was offered
-  uint64_t writes_ignored = 0;          // register writes while busy, or to the data port
+  uint64_t writes_ignored = 0;          // register writes refused, or to the data port
 };
 
 class AtaDrive : public TaskFileDevice {
@@ -85,6 +114,8 @@ class AtaDrive : public TaskFileDevice {
   uint16_t read16(uint8_t reg) override;
 
   const DriveRecord& record() const { return record_; }
+  // What the drive refused, with the rule each breach broke.
+  const ProtocolMonitor& monitor() const { return monitor_; }
   // The status the drive holds, before the fault switches; for tests of the model.
   uint8_t status() const { return status_; }
 
@@ -92,20 +123,29 @@ class AtaDrive : public TaskFileDevice {
   using Step = void (AtaDrive::*)();
   struct Command {
     uint8_t opcode;
+    const CommandTiming DriveTiming::*timing;
     Step handler;
   };
   static const Command kCommands[];
 
-  // What a read returns while the board owns the task file and the drive keeps off the bus.
-  static constexpr uint8_t kOffBus = 0xFF;
+  // What device 0 answers while the device register addresses device 1, which does not exist
+  // (the card's board, at one value of the register, is routed by the card before the drive).
+  static constexpr uint8_t kAbsentDevice = 0x00;
 
-  bool board_selected() const { return select_ == ata::device::kBoardSelected; }
+  bool addresses_device_1() const { return (select_ & ata::device::kDevice1) != 0; }
   // Busy in fact, whatever a stuck status register shows.
-  bool busy() const { return (status_ & ata::status::kBsy) || faults_.stays_busy; }
+  bool busy() const { return (real_status() & ata::status::kBsy) != 0; }
+  // A command's data phase has begun or is due: DRQ set, or the sector still on its way.
+  bool in_transfer() const;
+  // The state the drive is in, and what its status register shows of it (a stuck latch, a
+  // fault switch).
+  uint8_t real_status() const;
   uint8_t shown_status() const;
   uint8_t read_status();
   uint16_t read_data();
+  void write_register(uint8_t reg, uint8_t value);
   void write_command(uint8_t opcode);
+  std::string registers_text() const;
 
   // Command handlers, run when the busy phase after the command ends.
   void recalibrate();
@@ -113,11 +153,16 @@ class AtaDrive : public TaskFileDevice {
   void read_sectors();
   void abort_command();
 
-  void begin_busy(uint32_t reads, Step then);
+  // Runs the steps that are due by now.
+  void catch_up();
+  void schedule(uint64_t at_ns, Step then);
+  void begin_busy(uint32_t us, Step then);
+  void await_data(Step then);
   void hang();
   void complete();
   void fail(uint8_t error);
   void transfer(Step end);
+  void identify_transfer();
   void start_sector();
   void sector_done();
   const ErrorFault* matching_error(std::optional<uint32_t> lba) const;
@@ -125,11 +170,13 @@ class AtaDrive : public TaskFileDevice {
 
   VirtualClock& clock_;
   DriveImage image_;
+  uint32_t capacity_;
   std::string model_;
   std::string serial_;
   DriveTiming timing_;
   DriveFaults faults_;
   DriveRecord record_;
+  ProtocolMonitor monitor_{clock_, "drive"};
 
   // The task-file registers.
   uint8_t features_ = 0;
@@ -141,12 +188,22 @@ class AtaDrive : public TaskFileDevice {
   uint8_t status_ = ata::status::kDrdy | ata::status::kDsc;
   uint8_t error_ = 0;
 
-  // The command being carried out, with its registers as written.
-  CommandRecord cmd_;
+  // A RECALIBRATE has been taken since power-on.
+  bool heads_calibrated_;
 
-  // The busy phase: BSY for this many more status reads, then `after_busy_`; none: for good.
-  uint32_t busy_reads_left_ = 0;
-  Step after_busy_ = nullptr;
+  // The command being carried out, with its registers as written, and its timing.
+  CommandRecord cmd_;
+  const CommandTiming* cmd_timing_ = nullptr;
+  // Until this time the drive has not taken the command and shows `status_before_`.
+  uint64_t taken_at_ns_ = 0;
+  uint8_t status_before_ = 0;
+
+  // The next step of the command and when it is due; none: the drive waits for the host (or,
+  // BSY set, hangs for good).
+  Step next_ = nullptr;
+  uint64_t next_at_ns_ = 0;
+  // When the step being run happens: its due time, or the time of the host's access.
+  uint64_t step_at_ns_ = 0;
 
   // The data phase: DRQ while `data_pos_` < `data_end_`; `end_transfer_` after the last word.
   std::array<uint8_t, ata::kSectorBytes> buffer_{};

@@ -27,8 +27,7 @@ constexpr uint8_t kAmnf = 0x01;
 namespace device {
 constexpr uint8_t kLba = 0x40;         // 28-bit LBA addressing
 constexpr uint8_t kLbaTopMask = 0x0F;  // LBA bits 27 to 24
-// The value at which the card's controller board, not the drive, owns the task file.
-constexpr uint8_t kBoardSelected = 0x10;
+constexpr uint8_t kDevice1 = 0x10;     // DEV: the register addresses device 1, not device 0
 }  // namespace device
 
 namespace command {

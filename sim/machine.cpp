@@ -9,6 +9,7 @@ Machine::Machine(const MachineOptions& options)
   clock.set_realtime(options.realtime);
   if (options.fixed_calendar) clock.set_calendar(options.calendar);
   bus.set_tracing(options.trace_ports);
+  monitors_.push_back(&drive.monitor());
   pci.on_config_write([this] { bus.remap(); });
   const int count = std::clamp(options.cards, 0, kMaxCards);
   for (int k = 0; k < count; ++k) {
@@ -16,6 +17,7 @@ Machine::Machine(const MachineOptions& options)
                                               k == 0 ? &drive : nullptr));
     bus.attach(cards.back().get());
     pci.attach(cards.back().get());
+    monitors_.push_back(&cards.back()->board().monitor());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "sim/keyboard.h"
 #include "sim/pci_bus.h"
 #include "sim/port_bus.h"
+#include "sim/protocol_monitor.h"
 #include "sim/qrx_card.h"
 #include "sim/sim_files.h"
 #include "sim/virtual_clock.h"
@@ -64,6 +65,11 @@ class Machine {
   // Where keys come from; the script when never set. Not owned.
   void set_keyboard(platform::Keyboard* keyboard) { keyboard_ = keyboard; }
 
+  // What the devices refused during the run: every device's first violations merged in time
+  // order, and how many there were in all.
+  std::vector<Violation> violations() const { return merged_violations(monitors_); }
+  uint64_t violation_count() const { return sim::violation_count(monitors_); }
+
   VirtualClock clock;
   PortBus bus{clock};
   PciBus pci;
@@ -83,6 +89,7 @@ class Machine {
     void finish(const platform::Screen&) override {}
   };
 
+  std::vector<const ProtocolMonitor*> monitors_;  // one for each device that checks the host
   std::string c_drive_dir_;
   Exit exit_;
   Headless headless_;

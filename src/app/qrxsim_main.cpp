@@ -7,7 +7,7 @@
 #include "app/program.h"
 #include "app/sim_options.h"
 #include "app/sim_paths.h"
-#include "platform/curses_terminal.h"
+#include "terminal/curses_terminal.h"
 #include "platform/screen.h"
 #include "sim/machine.h"
 #include "sim/sample_log.h"
@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kExitBadUsage = 2;
+// A simulated device refused some of the program's register traffic: the run is not one that
+// real hardware would have gone along with, whatever the program made of it.
+constexpr int kExitProtocolViolations = 8;
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "qrxsim: %s\nTry 'qrxsim --help' for the options.\n", message.c_str());
@@ -60,10 +63,12 @@ int main(int argc, char** argv) {
   if (!result.reason.empty()) std::fprintf(stderr, "qrxsim: %s\n", result.reason.c_str());
   std::fprintf(stderr, "simulated card time: %.2f s\n",
                static_cast<double>(machine.clock.now_ns()) / 1e9);
+  const uint64_t violations = machine.violation_count();
+  std::fputs(sim::violation_summary(violations, machine.violations()).c_str(), stderr);
   if (screen_fd >= 0 &&
       !replace_contents(screen_fd, platform::screen_to_utf8(platform::screen()))) {
     std::fprintf(stderr, "qrxsim: cannot write the screen to '%s'\n", options.screen_path.c_str());
     return kExitBadUsage;
   }
-  return result.status;
+  return violations > 0 ? kExitProtocolViolations : result.status;
 }

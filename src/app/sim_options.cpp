@@ -95,6 +95,7 @@ bool parse_pair(const std::string& text, uint64_t max_a, uint64_t max_b, uint64_
 }
 
 constexpr uint64_t kByteMax = 0xFF;
+constexpr uint64_t kLoadPollMs = 100;
 
 std::string hex_byte(uint8_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -216,13 +217,17 @@ const std::vector<Option>& options() {
               [](SimRunOptions& o, uint64_t n) {
                 o.machine.board.load_first_reply = static_cast<uint8_t>(n);
               })},
+      // The load outlasts N of the program's polls, which come 100 ms apart.
       {"--board-load-polls", "N",
        "polls the load takes before 0xFF (default: " +
-           std::to_string(sim::BoardOptions{}.load_busy_polls) + ")",
-       number(INT32_MAX,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.board.load_busy_polls = static_cast<int>(n);
-              })},
+           std::to_string(sim::BoardOptions{}.load_ms / kLoadPollMs - 1) + ")",
+       number(INT32_MAX, [](SimRunOptions& o,
+                            uint64_t n) { o.machine.board.load_ms = (n + 1) * kLoadPollMs; })},
+      {"--board-revision", "BYTE",
+       "the board's revision, which the load frame must name (default: " +
+           std::to_string(sim::BoardOptions{}.revision) + "; 0 needs 8 s more after the load)",
+       number(kByteMax, [](SimRunOptions& o,
+                           uint64_t n) { o.machine.board.revision = static_cast<uint8_t>(n); })},
       {"--board-status", "BYTE",
        "the board's status after the load (default: " + hex_byte(sim::BoardOptions{}.load_status) +
            ", ready)",
@@ -264,12 +269,31 @@ const std::vector<Option>& options() {
       {"--drive-busy-after-sector", "", "the drive hangs busy after the first sector it delivers",
        switch_on(
            [](SimRunOptions& o) { o.machine.drive.faults.busy_after_words = kWordsPerSector; })},
-      {"--drive-busy-reads", "N",
-       "status reads the drive stays busy after a command (default: " +
-           std::to_string(sim::DriveTiming{}.busy_reads_after_command) + ")",
+      {"--drive-busy-us", "N",
+       "the busy phase of every command, in microseconds of card time (default: each "
+       "command's own: RECALIBRATE " +
+           std::to_string(sim::DriveTiming{}.recalibrate.busy_us) + ", IDENTIFY DEVICE " +
+           std::to_string(sim::DriveTiming{}.identify.busy_us) + ", READ SECTORS " +
+           std::to_string(sim::DriveTiming{}.read_sectors.busy_us) + ")",
        number(UINT32_MAX,
               [](SimRunOptions& o, uint64_t n) {
-                o.machine.drive.timing.busy_reads_after_command = static_cast<uint32_t>(n);
+                sim::DriveTiming& t = o.machine.drive.timing;
+                for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) {
+                  c->busy_us = static_cast<uint32_t>(n);
+                }
+              })},
+      {"--drive-capacity", "SECTORS",
+       "the sectors the drive has, as IDENTIFY DEVICE reports them; a read beyond them fails "
+       "(default: as many as the image holds; an image shorter reads as zeros beyond its end)",
+       number(kLba28Max,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.drive.capacity_sectors = static_cast<uint32_t>(n);
+              })},
+      {"--drive-status-stuck", "BYTE",
+       "the drive's status register always reads BYTE, whatever the drive is doing",
+       number(kByteMax,
+              [](SimRunOptions& o, uint64_t n) {
+                o.machine.drive.faults.stuck_status = static_cast<uint8_t>(n);
               })},
       {"--disk-full-after", "BYTES", "the disk fills up after this many bytes are written",
        number(INT64_MAX,
@@ -369,6 +393,7 @@ std::string sim_options_help() {
   }
   text +=
       "\nExit status: the program's (0 done, 1 after a file failure), 2 for a bad option,\n"
-      "3 when the program waits for a key and none is left.\n";
+      "3 when the program waits for a key and none is left, 8 when a simulated device\n"
+      "recorded protocol violations (listed on standard error), whatever the program's.\n";
   return text;
 }

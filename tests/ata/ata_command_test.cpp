@@ -16,7 +16,8 @@ using ::testing::ElementsAreArray;
 
 sim::DriveOptions quick_drive() {
   sim::DriveOptions drive;
-  drive.timing.busy_reads_after_command = 0;
+  drive.timing = sim::DriveTiming::instant();
+  drive.capacity_sectors = 1 << 20;  // no image: every sector reads as zeros
   return drive;
 }
 
@@ -64,20 +65,26 @@ TEST(AtaCommand, CommandWithoutDataEndsThroughTheErrorCheck) {
   EXPECT_EQ(platform::screen().row_text(12), std::string(80, ' '));
 }
 
+// A RECALIBRATE that takes 10 ms: busy at the polls after one and two timer units (some 4 ms
+// each on the card), clear at the third.
+sim::DriveOptions ten_ms_recalibrate() {
+  sim::DriveOptions drive = quick_drive();
+  drive.timing.recalibrate.busy_us = 10'000;
+  return drive;
+}
+
 TEST(AtaCommand, WaitsOneTimerUnitAndDummyReadsPerBusyPoll) {
-  sim::DriveOptions drive;
-  drive.timing.busy_reads_after_command = 3;
+  sim::DriveOptions drive = ten_ms_recalibrate();
   DriveMachine m(drive);
   EXPECT_EQ(ata_command(0x00, 9, 0, 0, 0, 0x00, 0x10), 0);
 
   const std::vector<uint16_t> regs = m.drive_registers();
-  // Up to the command: 4 status reads and 7 writes; then poll (busy), dummy read, poll (busy,
-  // the third busy read ends the command), dummy read, poll (clear), ready check, DRQ test,
-  // error check.
+  // Up to the command: 4 status reads and 7 writes; then poll (busy), dummy read, poll (busy),
+  // dummy read, poll (clear), ready check, DRQ test, error check.
   const std::vector<uint16_t> after(regs.begin() + 11, regs.end());
   EXPECT_THAT(after, ElementsAreArray<uint16_t>({7, 1, 7, 6, 7, 1, 7, 6, 7, 7, 7, 7, 7, 7}));
   // One timer unit after the command and one after each busy poll; each unit is at least 1 ms.
-  EXPECT_GE(m.machine.clock.now_ns(), 3'000'000u);
+  EXPECT_GE(m.machine.clock.now_ns(), 10'000'000u);
 }
 
 TEST(AtaWaitNotBusy, IdleDriveIsPolledOnceWithoutWaiting) {
@@ -141,14 +148,12 @@ TEST(AtaCommand, DriveNotReadyBeforeTheCommandGetsNoRegisterWritten) {
 }
 
 TEST(AtaWaitNotBusy, BusyPollIsStatusThenTimerThenDummyRead) {
-  sim::DriveOptions drive;
-  drive.timing.busy_reads_after_command = 5;
-  DriveMachine m(drive);
+  DriveMachine m(ten_ms_recalibrate());
   m.raw_command(0x10);
   m.machine.bus.clear_trace();
   ata_wait_not_busy();
-  // Busy for 5 status reads: poll, dummy read (its status read is the second), poll, dummy
-  // read, poll (the fifth read ends the command), dummy read, poll: clear.
+  // Busy for 10 ms: poll, dummy read, and so on after each timer unit, until the fourth poll
+  // finds the drive clear.
   EXPECT_THAT(m.drive_registers(),
               ElementsAreArray<uint16_t>({7, 1, 7, 6, 7, 1, 7, 6, 7, 1, 7, 6, 7}));
   const std::vector<sim::PortAccess>& trace = m.machine.bus.trace();

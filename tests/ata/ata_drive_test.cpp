@@ -20,16 +20,22 @@ constexpr uint8_t kRecalibrate = 0x10, kReadSectors = 0x20, kIdentify = 0xEC;
 
 class Drive {
  public:
-  explicit Drive(sim::DriveOptions options = quick()) : drive_(clock_, options) {}
+  // As the program's resets leave it: the heads calibrated.
+  explicit Drive(sim::DriveOptions options = quick()) : drive_(clock_, calibrated(options)) {}
 
+  static sim::DriveOptions calibrated(sim::DriveOptions o) {
+    o.heads_calibrated = true;
+    return o;
+  }
   static sim::DriveOptions quick() {
     sim::DriveOptions o;
-    o.timing.busy_reads_after_command = 0;
+    o.timing = sim::DriveTiming::instant();
     return o;
   }
 
   uint8_t status() { return drive_.read8(reg::kStatus); }
   uint8_t error() { return drive_.read8(reg::kError); }
+  uint8_t read(uint16_t r) { return drive_.read8(static_cast<uint8_t>(r)); }
   uint16_t word() { return drive_.read16(reg::kData); }
   void write(uint16_t r, uint8_t v) { drive_.write8(static_cast<uint8_t>(r), v); }
   void command(uint8_t cmd, uint8_t device = 0xE0, uint8_t count = 1, uint32_t lba = 0) {
@@ -50,6 +56,7 @@ class Drive {
     }
     return bytes;
   }
+  void wait_us(uint64_t us) { clock_.advance_ns(us * 1000); }
   const sim::DriveRecord& record() const { return drive_.record(); }
 
  private:
@@ -80,40 +87,44 @@ TEST(AtaDrive, PowersUpIdle) {
   EXPECT_EQ(d.error(), 0);
 }
 
-TEST(AtaDrive, BusyForTheConfiguredStatusReadsIgnoringWritesButNotTheDeviceRegister) {
-  sim::DriveOptions o;
-  o.timing.busy_reads_after_command = 3;
+TEST(AtaDrive, BusyForItsTimeIgnoringWritesButNotTheDeviceRegister) {
+  sim::DriveOptions o = Drive::quick();
+  o.timing.recalibrate.busy_us = 3000;
   Drive d(o);
   d.command(kRecalibrate, 0x00);
-  d.write(reg::kFeatures, 0x77);      // refused while busy
-  d.write(reg::kCommand, kIdentify);  // refused while busy
-  d.write(reg::kDevice, 0xA0);        // latched whatever the drive does
+  d.write(reg::kFeatures, 0x77);                               // refused while busy
+  d.write(reg::kCommand, kIdentify);                           // refused while busy
+  d.write(reg::kDevice, 0xA0);                                 // latched whatever the drive does
+  for (int k = 0; k < 1000; ++k) ASSERT_EQ(d.status(), kBsy);  // polling does not hurry it
+  EXPECT_EQ(d.error(), 0);
+  d.wait_us(2999);
   EXPECT_EQ(d.status(), kBsy);
-  EXPECT_EQ(d.error(), 0);  // other registers do not count as status reads
-  EXPECT_EQ(d.status(), kBsy);
-  EXPECT_EQ(d.status(), kBsy);
+  d.wait_us(1);
   EXPECT_EQ(d.status(), kIdle);
   EXPECT_EQ(d.record().writes_ignored, 2u);
   ASSERT_EQ(d.record().commands.size(), 1u);
   EXPECT_EQ(d.record().commands[0].command, kRecalibrate);
   EXPECT_EQ(d.record().commands[0].features, 0x00);
-  EXPECT_EQ(d.record().status_reads, 4u);
+  EXPECT_EQ(d.record().status_reads, 1002u);
 }
 
-TEST(AtaDrive, KeepsOffTheTaskFileWhileTheBoardIsSelected) {
-  sim::DriveOptions o;
-  o.timing.busy_reads_after_command = 1;
-  Drive d(o);
-  d.command(kRecalibrate, 0x00);
-  d.write(reg::kDevice, 0x10);
-  EXPECT_EQ(d.status(), 0xFF);  // neither answered nor counted: the drive stays busy
-  EXPECT_EQ(d.word(), 0xFFFF);
-  d.write(reg::kCommand, kIdentify);
-  d.write(reg::kDevice, 0x00);
-  EXPECT_EQ(d.status(), kBsy);
-  EXPECT_EQ(d.status(), kIdle);
-  EXPECT_EQ(d.record().commands.size(), 1u);
-  EXPECT_EQ(d.record().status_reads, 2u);
+// Device 1 does not exist behind the drive (the card routes its board before the drive sees
+// anything): with the device bit set, every register reads 0 and no command is taken.
+TEST(AtaDrive, AnswersForAnAbsentDevice1AndTakesNoCommandForIt) {
+  Drive d;
+  for (uint8_t device : {0xB0, 0xF0, 0x10}) {
+    d.write(reg::kDevice, device);
+    for (uint16_t r : {reg::kError, reg::kSectorCount, reg::kLbaLow, reg::kLbaMid, reg::kLbaHigh,
+                       reg::kDevice, reg::kStatus}) {
+      EXPECT_EQ(d.read(r), 0x00) << int{device} << " +" << r;
+    }
+    EXPECT_EQ(d.word(), 0x0000);
+    d.command(kIdentify, device);
+    d.write(reg::kDevice, 0xA0);
+    EXPECT_EQ(d.status(), kIdle) << int{device};
+  }
+  EXPECT_TRUE(d.record().commands.empty());
+  EXPECT_EQ(d.record().data_reads_without_drq, 0u) << "device 0 was not addressed";
 }
 
 TEST(AtaDrive, IdentifyGivesSerialModelAndCapacityThenEndsItsDataPhase) {
@@ -138,9 +149,10 @@ TEST(AtaDrive, IdentifyGivesSerialModelAndCapacityThenEndsItsDataPhase) {
   EXPECT_EQ(d.record().data_reads_without_drq, 1u);
 }
 
-TEST(AtaDrive, ReadSectorsAddressesTwentyEightBitsAndReadsZerosPastTheImage) {
+TEST(AtaDrive, ReadSectorsAddressesTwentyEightBitsReadsZerosPastTheImageNotPastTheCapacity) {
   sim::DriveOptions o = Drive::quick();
   o.image = patterned_image(4);
+  o.capacity_sectors = 0x1000003;  // the image holds only the first 4 of them
   Drive d(o);
   d.command(kReadSectors, 0xE0, 2, 2);
   EXPECT_EQ(d.drain(256), sector_of(o.image, 2));
@@ -151,6 +163,10 @@ TEST(AtaDrive, ReadSectorsAddressesTwentyEightBitsAndReadsZerosPastTheImage) {
   // Device bits 3 to 0 are LBA bits 27 to 24: LBA 0x1000002 lies far past the image.
   d.command(kReadSectors, 0xE1, 1, 2);
   EXPECT_EQ(d.drain(), std::vector<uint8_t>(512, 0));
+  // LBA 0x1000003 is the first the drive does not have: its ID is not found.
+  d.command(kReadSectors, 0xE1, 1, 3);
+  EXPECT_EQ(d.status(), kIdle | kErr);
+  EXPECT_EQ(d.error(), 0x10);
   d.command(kReadSectors, 0xE0, 2, 3);  // the image's last sector, then one past it
   const std::vector<uint8_t> two = d.drain();
   EXPECT_EQ(std::vector<uint8_t>(two.begin(), two.begin() + 512), sector_of(o.image, 3));
@@ -162,14 +178,14 @@ TEST(AtaDrive, ReadSectorsAddressesTwentyEightBitsAndReadsZerosPastTheImage) {
 
 TEST(AtaDrive, UsesTheRegistersAsTheyStoodWhenTheCommandWasWritten) {
   sim::DriveOptions o;
-  o.timing.busy_reads_after_command = 2;
   o.image = patterned_image(4);
   Drive d(o);
   d.command(kReadSectors, 0xE0, 1, 1);
   d.write(reg::kDevice, 0x10);  // the board selected and released while the drive is busy
   d.write(reg::kDevice, 0x00);
+  d.wait_us(o.timing.command_taken_us);
   EXPECT_EQ(d.status(), kBsy);
-  EXPECT_EQ(d.status(), kBsy);
+  d.wait_us(o.timing.read_sectors.data_ready_us);
   EXPECT_EQ(d.drain(), sector_of(o.image, 1));
 }
 
@@ -187,26 +203,34 @@ TEST(AtaDrive, AbortsUnknownCommandsAndChsReads) {
   EXPECT_EQ(d.record().commands.size(), 3u);
 }
 
-TEST(AtaDrive, BusyAfterEachSectorForTheConfiguredReads) {
+TEST(AtaDrive, BusyAfterEachSectorForItsTime) {
   sim::DriveOptions o = Drive::quick();
-  o.timing.busy_reads_after_sector = 2;
+  o.timing.sector_busy_us = 500;
   o.image = patterned_image(3);
   Drive d(o);
   d.command(kReadSectors, 0xE0, 2, 0);
-  EXPECT_EQ(d.drain().size(), 512u);  // its last status read is the first busy one
-  EXPECT_EQ(d.status(), kBsy);
+  EXPECT_EQ(d.drain(), sector_of(o.image, 0));  // it stops at the busy status after the sector
+  for (int k = 0; k < 1000; ++k) ASSERT_EQ(d.status(), kBsy);
+  d.wait_us(500);
   EXPECT_EQ(d.drain(), sector_of(o.image, 1));
   EXPECT_EQ(d.status(), kBsy);
+  d.wait_us(500);
   EXPECT_EQ(d.status(), kIdle);
-  EXPECT_EQ(d.record().status_reads, 2u * 257u + 3u);
 }
 
-TEST(AtaDrive, NewCommandAbandonsAnUnfinishedTransfer) {
+// A command written before the host has read the last word is not taken: the drive goes on
+// offering the rest of the sector.
+TEST(AtaDrive, NoNewCommandBeforeTheTransferEnds) {
   sim::DriveOptions o = Drive::quick();
   o.image = patterned_image(3);
   Drive d(o);
   d.command(kReadSectors, 0xE0, 1, 0);
-  d.drain(10);
+  const std::vector<uint8_t> first = d.drain(10);
+  d.command(kReadSectors, 0xE0, 1, 2);
+  std::vector<uint8_t> rest = d.drain();
+  rest.insert(rest.begin(), first.begin(), first.end());
+  EXPECT_EQ(rest, sector_of(o.image, 0));
+  EXPECT_EQ(d.record().commands.size(), 1u);
   d.command(kReadSectors, 0xE0, 1, 2);
   EXPECT_EQ(d.drain(), sector_of(o.image, 2));
 }

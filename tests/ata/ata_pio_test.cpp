@@ -49,9 +49,12 @@ sim::DriveOptions drive_with_image(int sectors) {
   return drive;
 }
 
-// READ SECTORS of `count` sectors from `lba`, as the program issues it.
+// READ SECTORS of `count` sectors from `lba`, as the program issues it, and the millisecond it
+// then waits for the sector to reach the drive's buffer.
 uint16_t read_command(uint8_t lba, uint8_t count = 1) {
-  return ata_command(0x01, count, lba, 0, 0, 0xE0, 0x20);
+  const uint16_t code = ata_command(0x01, count, lba, 0, 0, 0xE0, 0x20);
+  hw_delay_ms(1);
+  return code;
 }
 
 TEST(AtaReadPio, OneSectorLandsInTheFirst512BytesHighByteFirst) {
@@ -86,8 +89,10 @@ TEST(AtaReadPio, EveryWordIsPolledThenReadAndTheSectorEndsWithTwoStatusTests) {
     const uint16_t word = static_cast<uint16_t>(image[512 + 2 * n] | image[512 + 2 * n + 1] << 8);
     expected.push_back(DriveAccess{false, 16, reg::kData, word});
   }
-  // After the last word: the busy wait's read, the class test, the DRQ test (clear: done), then
-  // the ready check's three reads and the error check's one.
+  // After the last word: the busy wait's read finds the drive finishing the sector, and one
+  // delay later clear; then the class test, the DRQ test (clear: done), the ready check's three
+  // reads and the error check's one.
+  expected.push_back(Read(reg::kStatus, 0x80));
   expected.insert(expected.end(), 7, Read(reg::kStatus, 0x50));
   EXPECT_EQ(m.drive_accesses(), expected);
 }
@@ -125,7 +130,7 @@ TEST(AtaReadPio, WriteFaultDuringTheTransferStillMovesTheDataThenGivesCode4) {
   drive.faults.write_fault = true;
   DriveMachine m(drive);
   fill_buffer();
-  EXPECT_EQ(read_command(1), 0);  // 0x78: DRQ set, not yet decoded
+  EXPECT_EQ(read_command(1), 4);  // 0x70 while the sector is on its way: DF decoded
   m.machine.bus.clear_trace();
   EXPECT_EQ(ata_read_pio(1), 4);
   EXPECT_EQ(m.drive_accesses()[1], Read(reg::kStatus, 0x78));  // the first word's poll
@@ -151,12 +156,12 @@ TEST(AtaReadPio, BusyAfterTheSectorWaitsTenSecondsThenGivesCode15) {
 
 TEST(AtaReadPio, ShortBusyAfterTheSectorIsWaitedOutInMilliseconds) {
   sim::DriveOptions drive = drive_with_image(2);
-  drive.timing.busy_reads_after_sector = 4;
+  drive.timing.sector_busy_us = 3'500;
   DriveMachine m(drive);
   read_command(1);
   const uint64_t start = m.machine.clock.now_ns();
   EXPECT_EQ(ata_read_pio(1), 0);
-  // Four busy reads, each followed by a 1 ms delay, then the clear read.
+  // Busy for 3.5 ms after the sector: four 1 ms delays, then the clear read.
   const uint64_t spent = m.machine.clock.now_ns() - start;
   EXPECT_GE(spent, 4 * kMs);
   EXPECT_LT(spent, 5 * kMs);

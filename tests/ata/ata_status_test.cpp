@@ -39,7 +39,7 @@ void mark_screen() {
 // A drive that ends its commands with ERR and this error-register value.
 sim::DriveOptions erring(uint8_t error) {
   sim::DriveOptions drive;
-  drive.timing.busy_reads_after_command = 0;
+  drive.timing = sim::DriveTiming::instant();
   drive.faults.errors.push_back(sim::ErrorFault{error, std::nullopt, std::nullopt});
   return drive;
 }
@@ -90,7 +90,7 @@ TEST_P(Decode, CodesRegistersAndMessage) {
 
 sim::DriveOptions healthy() {
   sim::DriveOptions d;
-  d.timing.busy_reads_after_command = 0;
+  d.timing = sim::DriveTiming::instant();
   return d;
 }
 sim::DriveOptions with(std::function<void(sim::DriveFaults&)> set) {

@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/protocol_summary.h"
 
 namespace {
 
@@ -108,6 +112,7 @@ TEST_F(QrxsimCli, BadOptionsAreRefusedWithOneLineAndNothingRuns) {
     EXPECT_NE(r.err.find(c.named), std::string::npos) << c.arguments << ": " << r.err;
     EXPECT_NE(r.err.find("Try 'qrxsim --help'"), std::string::npos) << c.arguments;
     EXPECT_EQ(r.err.find("simulated card time"), std::string::npos) << "it ran: " << c.arguments;
+    EXPECT_FALSE(test_support::protocol_violations(r.err).has_value()) << c.arguments;
     EXPECT_FALSE(fs::exists(dir_ / "screen.txt")) << c.arguments;
     EXPECT_TRUE(defects_empty()) << c.arguments;
   }
@@ -126,25 +131,74 @@ TEST_F(QrxsimCli, AKeyPromptWithNoKeysLeftEndsTheRunWithStatus3) {
   fs::remove(dir_ / "defects");  // the failure exit will ask for <ESC>
   const Result none = run("--headless --screen screen.txt");
   EXPECT_EQ(none.status, 3);
+  EXPECT_TRUE(test_support::no_protocol_violations(none.err));
   EXPECT_NE(none.err.find("key script is used up"), std::string::npos) << none.err;
   EXPECT_NE(slurp(dir_ / "screen.txt").find("FILE CREATE ERROR"), std::string::npos)
       << "the screen as it stood at the prompt";
 
   const Result too_few = run("--headless --keys x,y");
   EXPECT_EQ(too_few.status, 3) << "x and y do not answer the prompt, and then none is left";
+  EXPECT_TRUE(test_support::no_protocol_violations(too_few.err));
   EXPECT_EQ(run("--headless --keys x,esc").status, 1) << "the failure exit's own status";
+}
+
+// A drive whose status latch is stuck at "ready, data requested" tells the program to go on while
+// the drive is still busy: the program's commands and data reads then break the drive's rules.
+// The summary counts them all and lists the first ten; the run ends with status 8 although the
+// program itself ends with its failure exit (status 1), at the first write of a full disk.
+TEST_F(QrxsimCli, ProtocolViolationsAreListedAndEndTheRunWithStatus8) {
+  const Result r = run("--headless --keys esc --drive-status-stuck 0x58 --disk-full-after 0");
+  EXPECT_EQ(r.status, 8) << r.err;
+  const std::optional<uint64_t> count = test_support::protocol_violations(r.err);
+  ASSERT_TRUE(count.has_value()) << r.err;
+  ASSERT_GT(*count, 10u);
+  std::istringstream lines(r.err.substr(r.err.find("protocol violations: ")));
+  std::string line;
+  std::getline(lines, line);
+  std::vector<std::string> listed;
+  while (std::getline(lines, line)) listed.push_back(line);
+  ASSERT_EQ(listed.size(), 11u) << r.err;
+  for (size_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(listed[k].rfind("  ", 0), 0u) << listed[k];
+    EXPECT_NE(listed[k].find(" s drive "), std::string::npos) << listed[k];
+  }
+  // The second reset is written while the first still seeks: the first breach of the run.
+  EXPECT_NE(listed[0].find("drive command-while-busy: command 0x10"), std::string::npos)
+      << listed[0];
+  EXPECT_EQ(listed[10], "  ... and " + std::to_string(*count - 10) + " more");
+  EXPECT_NE(r.err.find("simulated card time: "), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "defects" / "defect.bin")) << "the program ran to its failure exit";
 }
 
 TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {
   const Result r = run("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* option :
-       {"--image", "--model", "--serial", "--keys", "--date", "--time", "--screen", "--headless",
-        "--cards", "--c-drive", "--realtime", "--board-silent", "--board-status", "--drive-busy",
-        "--drive-not-ready", "--drive-error-lba", "--disk-full-after"}) {
+  for (const char* option : {"--image",
+                             "--model",
+                             "--serial",
+                             "--keys",
+                             "--date",
+                             "--time",
+                             "--screen",
+                             "--headless",
+                             "--cards",
+                             "--c-drive",
+                             "--realtime",
+                             "--board-silent",
+                             "--board-status",
+                             "--drive-busy",
+                             "--drive-not-ready",
+                             "--drive-error-lba",
+                             "--drive-busy-us",
+                             "--drive-capacity",
+                             "--drive-status-stuck",
+                             "--disk-full-after"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(defects_empty());
+  EXPECT_NE(r.out.find("8 when a simulated device\nrecorded protocol violations"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

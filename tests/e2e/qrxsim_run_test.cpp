@@ -17,6 +17,7 @@
 #include "expected_files.h"
 #include "sim/log_image.h"
 #include "sim/sample_log.h"
+#include "tests/support/protocol_summary.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ class QrxsimTest : public ::testing::Test {
     outcome.screen.resize(25);
     std::ifstream err(dir_ / "stderr.txt");
     outcome.stderr_text.assign(std::istreambuf_iterator<char>(err), {});
+    EXPECT_TRUE(test_support::no_protocol_violations(outcome.stderr_text));
     return outcome;
   }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sim/log_image.h"
+#include "tests/support/protocol_summary.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ constexpr uint32_t kUnreadableLba = 4;
 constexpr uint16_t kSortedWithUnreadable = 4;
 
 // Every wait of the program has its budget; a run beyond these is a hang cut short.
-constexpr double kBringUpSeconds = 100;   // load wait, 8 s revision wait, line resets
-constexpr double kBusyWaitSeconds = 120;  // one busy wait of 20000 timer units, with its polls
+constexpr double kBringUpSeconds = 100;    // load wait, 8 s revision wait, line resets
+constexpr double kBusyWaitSeconds = 120;   // one busy wait of 20000 timer units, with its polls
+constexpr double kWorkingRunSeconds = 10;  // the whole run on a working machine
 
 // A drive whose reads never deliver data: the record count is taken from a zeroed buffer.
 constexpr uint16_t kCountFromZeros = 65534;
@@ -90,13 +92,14 @@ struct ScreenText {
 };
 
 enum class Workdir {
-  kDefectsDir,         // an empty defects directory
-  kNoDefectsDir,       // none
-  kReadOnlySortedBin,  // defects holds a read-only sorted.bin from an earlier run
-  kIncompleteConfig,   // defects, and a PCI_CONF.ADR without DEVICE
-  kConfigFifo,         // defects, and a FIFO by the name of PCI_CONF.ADR
-  kDefectsSymlink,     // defects is a symlink to a directory elsewhere
-  kPlanted,            // defects holds the row's planted entry in an output file's place
+  kDefectsDir,          // an empty defects directory
+  kNoDefectsDir,        // none
+  kReadOnlySortedBin,   // defects holds a read-only sorted.bin from an earlier run
+  kIncompleteConfig,    // defects, and a PCI_CONF.ADR without DEVICE
+  kConfigFifo,          // defects, and a FIFO by the name of PCI_CONF.ADR
+  kDefectsSymlink,      // defects is a symlink to a directory elsewhere
+  kPlanted,             // defects holds the row's planted entry in an output file's place
+  kRevisionZeroConfig,  // defects, and a PCI_CONF.ADR for a revision 0 board
 };
 
 // What a hostile user may leave in an output file's place, next to a victim file outside defects.
@@ -146,6 +149,9 @@ constexpr int kRunLimitSeconds = 1800;
 const std::string kConfigWithoutDevice =
     "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
     "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n";
+const std::string kConfigRevisionZero =
+    "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
+    "PCB_NUM=0003\r\nPCB_REV=0000\r\nPCB_ADR=0200\r\n";
 
 // Texts of the bring-up, the drive layer and the conversion, at their places.
 const ScreenText kConfigDefaults = {5, 1, "F Auto ADRES"};
@@ -196,6 +202,18 @@ FaultCase drive_never_takes_commands(const char* name, const char* option,
 
 std::string disk_full_after(int64_t bytes) { return "--disk-full-after " + std::to_string(bytes); }
 
+// Record 2's sector ends its read with ERR and `error`: the message (if any) of the error bit
+// that the decoding takes first stays at (34,12), and the record repeats record 1.
+FaultCase error_bits(const char* name, const char* error, const std::string& message,
+                     const Files& files) {
+  return {name, "--drive-error-lba " + std::to_string(kUnreadableLba) + ":" + error, "",
+          Workdir::kDefectsDir, 0, kWorkingRunSeconds, 0, {{34, 12, message}, kClosing}, files,
+          kUnreadableLba - 2};
+}
+const std::string kAbortedMessage = "            Aborted Command             ";
+const std::string kTrack0Message = "        Track 0 Not Found         ";
+const std::string kResetError = "           RESET Error    ";
+
 // An output file that cannot be created, since `plant` stands in its place: FILE CREATE ERROR.
 FaultCase planted(const char* name, Plant plant, size_t at, const Files& files) {
   FaultCase c{name, "", "esc", Workdir::kPlanted, 1, kBringUpSeconds, 0,
@@ -209,8 +227,12 @@ std::vector<FaultCase> fault_cases() {
   const Files all = {defect_bin_size(kRecords), defect_txt_size(kRecords),
                      sorted_txt_size(kSorted), sorted_bin_size(kSorted), kDftSize};
   constexpr Workdir kDir = Workdir::kDefectsDir;
+  const Files unreadable = {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
+                            sorted_bin_size(kSortedWithUnreadable), kDftSize};
   return {
-      {"working_machine", "", "", kDir, 0, kBringUpSeconds, 0,
+      // Some 3 s of card time; a program that waits where it need not (say, for a data word
+      // after the last one) takes seconds more.
+      {"working_machine", "", "", kDir, 0, kWorkingRunSeconds, 0,
        {kBanner, kModelLine, loaded(kRecords - 1), {1, 9, "      5 Defects Sorted..."}, kClosing},
        all},
 
@@ -261,6 +283,10 @@ std::vector<FaultCase> fault_cases() {
         board_status("Abort comand")},
        kNoFiles},
 
+      // A revision 0 board, configured as such: the load's 8 s more, then the whole run.
+      {"revision_zero_board", "--board-revision 0", "", Workdir::kRevisionZeroConfig, 0,
+       kBringUpSeconds, 8, {kModelLine, kClosing}, all},
+
       // The drive.
       // A drive that stays busy: the first reset's busy wait spends its 20000 timer units (1 ms
       // each on the simulated card), then the prompt; the prompts after it are those of the
@@ -284,17 +310,53 @@ std::vector<FaultCase> fault_cases() {
       // transfers it shows nothing.
       {"corrected_data", "--drive-corrected", "x,x", kDir, 0, kBringUpSeconds, 0,
        {{33, 12, std::string(45, ' ')}, kClosing}, all},
+      // DF and CORR together: DF is decoded first, so the write-fault message stands.
+      {"write_fault_and_corrected_data", "--drive-write-fault --drive-corrected", "x,x", kDir, 0,
+       kBringUpSeconds, 0,
+       {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
       // Record 2's sector is uncorrectable: no message, and the record repeats record 1.
+      // A transfer that waits for data that never comes would take seconds more.
       {"uncorrectable_sector", "--drive-error-lba " + std::to_string(kUnreadableLba) + ":0x40", "",
-       kDir, 0, kBringUpSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
+       kDir, 0, kWorkingRunSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
        {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
         sorted_bin_size(kSortedWithUnreadable), kDftSize},
        kUnreadableLba - 2},
+      // The error register's bits are decoded ABRT first, then TK0NF, then the three without a
+      // message: each row holds a bit that a different order would take first.
+      error_bits("error_bits_abort_before_track0", "0x06", kAbortedMessage, unreadable),
+      error_bits("error_bits_without_a_message", "0x51", std::string(40, ' '), unreadable),
+      error_bits("error_bits_abort_before_uncorrectable", "0x45", kAbortedMessage, unreadable),
+      error_bits("error_bits_track0_before_the_rest", "0x53", kTrack0Message, unreadable),
+      // A failed reset waits for a key, and the program resets twice: with one key the second
+      // reset's prompt is left waiting (its message over the Track 0 message's blanks); with
+      // two the run goes on, and the identity's screen clears it.
+      {"failed_resets_each_wait_for_a_key", "--drive-error-command 0x10:0x02", "x", kDir, 3,
+       kBringUpSeconds, 0, {{34, 12, kResetError + "        "}}, kNoFiles},
+      {"failed_resets_both_answered", "--drive-error-command 0x10:0x02", "x,x", kDir, 0,
+       kBringUpSeconds, 0, {kModelLine, kClosing}, all},
+      // The drive hangs busy after IDENTIFY's sector: the transfer's busy wait spends its 10,000
+      // delays of 1 ms, then the decoding shows the busy message and waits for <ESC>.
+      {"drive_hangs_after_a_sector", "--drive-busy-after-sector", "", kDir, 3, kBringUpSeconds,
+       10, {kConfigDefaults, {34, 12, "              Drive Buisy            "}, kDrivePrompt},
+       kNoFiles},
+      // A slow drive: every command busy for 200 ms. The program's busy waits sit it out.
+      {"slow_drive", "--drive-busy-us 200000", "", kDir, 0, kBringUpSeconds, 10 * 0.2,
+       {kModelLine, kClosing}, all},
+      // A RECALIBRATE that takes 100 s outlasts the busy wait after the command (20000 timer
+      // units): the decoding finds the drive still busy and asks for <ESC>, and the reset, failed,
+      // then waits for any key; none is left.
+      {"drive_slower_than_the_busy_wait", "--drive-busy-us 100000000", "esc", kDir, 3,
+       kBringUpSeconds + kBusyWaitSeconds, 20, {{34, 12, kResetError}}, kNoFiles},
+      // A drive of 5 sectors under a log of 6 records: records 3 to 5 (LBA 5 to 7) lie beyond
+      // it, their reads end with IDNF (no message), and each repeats record 2.
+      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kWorkingRunSeconds, 0,
+       {{1, 9, "      3 Defects Sorted..."}, {34, 12, std::string(40, ' ')}, kClosing},
+       {all.bin, all.txt, sorted_txt_size(3), sorted_bin_size(3), kDftSize}, 5},
+
       // No read delivers data: model and serial stay empty, the count comes from zeros, every
       // record repeats the header sector, whose key FE FF 00 00 holds a byte 0xFF and so is never
       // marked: the table's 12,000 keys are all listed and the export is refused.
-      // (The drive frees itself at once after each command, to keep 65,534 records short.)
-      {"no_drq", "--drive-no-drq --drive-busy-reads 0", "", kDir, 0, 1200, 0,
+      {"no_drq", "--drive-no-drq", "", kDir, 0, 1200, 0,
        {kNoModel, {3, 14, "*.dft format don't support >4000 defects."},
         {4, 15, "File defect.dft don't created."}},
        {defect_bin_size(kCountFromZeros), defect_txt_size(kCountFromZeros),
@@ -421,6 +483,9 @@ class FaultSuite : public ::testing::TestWithParam<FaultCase> {
     if (workdir == Workdir::kIncompleteConfig) {
       std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << kConfigWithoutDevice;
     }
+    if (workdir == Workdir::kRevisionZeroConfig) {
+      std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << kConfigRevisionZero;
+    }
     if (workdir == Workdir::kReadOnlySortedBin) {
       const fs::path old = dir_ / "defects" / "sorted.bin";
       std::ofstream(old, std::ios::binary) << kOldSortedBin;
@@ -500,6 +565,7 @@ TEST_P(FaultSuite, EndsInTimeWithItsScreenStatusAndFiles) {
   const Outcome outcome = run(c);
 
   EXPECT_EQ(outcome.status, c.status) << outcome.stderr_text;
+  EXPECT_TRUE(test_support::no_protocol_violations(outcome.stderr_text));
   ASSERT_TRUE(outcome.seconds.has_value()) << outcome.stderr_text;
   EXPECT_LE(*outcome.seconds, c.max_seconds);
   EXPECT_GE(*outcome.seconds, c.min_seconds);

@@ -38,6 +38,7 @@ constexpr int kSerialFirstWord = 10, kSerialWords = 10;
 // Raw polls after a command written straight to the task file: enough to outlast any busy
 // phase of an emulated drive.
 constexpr int kRawPolls = 20000;
+constexpr uint16_t kRawSettleMs = 5;
 
 char hex_digit(unsigned v) {
   return "0123456789ABCDEF"[v & 0xF];
@@ -229,6 +230,10 @@ class Probe {
     hw_out8(base_ + task_file::kLbaHigh, static_cast<uint8_t>(lba >> 16));
     hw_out8(base_ + task_file::kDevice, device);
     hw_out8(base_ + task_file::kStatusCommand, command);
+    // A drive shows a command's status only once it has taken it, and a sector only once it is
+    // in its buffer (the simulated drive: 250 us and 4.5 ms after the write; QEMU's at once):
+    // the polls begin after both, so that they see the command's own result.
+    hw_delay_ms(kRawSettleMs);
     ports_.take();
     std::string busy;
     uint8_t s = 0;
@@ -242,20 +247,27 @@ class Probe {
     // Whether the first poll still finds the command busy is a matter of timing.
     field("busy-seen", busy.empty() ? "none" : busy);
   }
+  // The status once BSY is clear, or the last one after kRawPolls polls.
+  uint8_t poll_not_busy() {
+    uint8_t s = 0;
+    for (int poll = 0; poll < kRawPolls; ++poll) {
+      s = hw_in8(base_ + task_file::kStatusCommand);
+      if ((s & task_file::kBsy) == 0) break;
+    }
+    return s;
+  }
   // Takes whatever data the drive offers (up to `sectors` sectors), waiting out the busy phase
   // between sectors, and says how many words came.
   void drain(int sectors) {
     int words = 0;
     while (words < sectors * kSectorWords) {
-      uint8_t s = 0;
-      for (int poll = 0; poll < kRawPolls; ++poll) {
-        s = hw_in8(base_ + task_file::kStatusCommand);
-        if ((s & task_file::kBsy) == 0) break;
-      }
+      const uint8_t s = poll_not_busy();
       if ((s & (task_file::kBsy | task_file::kDrq)) != task_file::kDrq) break;
       hw_in16(base_ + task_file::kData);
       ++words;
     }
+    // And the busy phase after the last sector, before the next command.
+    poll_not_busy();
     ports_.take();
     field("drained-words", std::to_string(words));
   }

@@ -99,6 +99,9 @@ TEST(SimDriveAgainstQemu, ProbeResultsDifferOnlyWhereListed) {
 
   const std::string report = pc_probe::run_drive_probe(bus, clock, kBase);
   std::ofstream("sim-drive-probe.txt") << report;
+  // The probe's own traffic keeps the drive's rules, or its results would say little.
+  EXPECT_EQ(drive.monitor().count(), 0u)
+      << sim::violation_summary(drive.monitor().count(), drive.monitor().violations());
   const char* source = std::getenv("QRX_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const std::string expected = std::string(source) + "/tests/pc/expected/";

@@ -139,7 +139,6 @@ class QrxreportInTmux : public QrxreportConsole {
     if (run_shell("command -v tmux > /dev/null") != 0) {
       FAIL() << "tmux is not on PATH: install Debian's package tmux";
     }
-    socket_ = (scratch_.path() / "tmux.sock").string();
   }
   void TearDown() override { run_shell(tmux() + " kill-server 2> /dev/null"); }
   std::string tmux() const { return "env TERM=xterm tmux -S " + shell_quoted(socket_); }
@@ -147,7 +146,9 @@ class QrxreportInTmux : public QrxreportConsole {
   // Runs `command` in an 80 x 25 window and returns the screen as tmux shows it, with its colour
   // changes when `escapes`.
   std::string screen(const std::string& command, bool escapes) {
+    // A new server each time: one that is still shutting down must not take the new session.
     run_shell(tmux() + " kill-server 2> /dev/null");
+    socket_ = (scratch_.path() / ("tmux-" + std::to_string(++servers_) + ".sock")).string();
     const std::string inner = command + "; " + tmux() + " wait-for -S shown; sleep 60";
     EXPECT_EQ(run_shell(tmux() + " new-session -d -x 80 -y 25 " + shell_quoted(inner)), 0);
     EXPECT_EQ(run_shell("timeout 30 " + tmux() + " wait-for shown"), 0);
@@ -161,6 +162,7 @@ class QrxreportInTmux : public QrxreportConsole {
     return shell_quoted(QRX_QRXREPORT_BUILT) + " --tty " + shell_quoted(dir().string());
   }
   std::string socket_;
+  int servers_ = 0;
 };
 
 TEST_F(QrxreportInTmux, ViewAtEightyByTwentyFiveInColourAndWithout) {

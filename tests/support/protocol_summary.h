@@ -1,0 +1,19 @@
+// qrxsim's closing line "protocol violations: N" on standard error, read back by the tests that
+// run the executable: every such run must show it, and with 0.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace test_support {
+
+// N from the line, or nothing when the line is missing (the run never got to its end).
+std::optional<uint64_t> protocol_violations(const std::string& stderr_text);
+
+// Success when the line says 0; otherwise a failure that quotes qrxsim's list.
+::testing::AssertionResult no_protocol_violations(const std::string& stderr_text);
+
+}  // namespace test_support
