@@ -24,10 +24,21 @@ void remove_scratch_dir() {
   fs::remove_all(scratch_path(), ignored);
 }
 
+// Every input writes, reads back and removes five files: in memory when the host has a memory
+// file system and TMPDIR names no other place, as that spares each run the disk's journal.
+fs::path scratch_parent() {
+  constexpr const char* kMemoryFileSystem = "/dev/shm";
+  std::error_code ignored;
+  if (std::getenv("TMPDIR") == nullptr && fs::is_directory(kMemoryFileSystem, ignored)) {
+    return kMemoryFileSystem;
+  }
+  return fs::temp_directory_path();
+}
+
 }  // namespace
 
 void enter_scratch_dir() {
-  std::string pattern = (fs::temp_directory_path() / "qrx_fuzz_XXXXXX").string();
+  std::string pattern = (scratch_parent() / "qrx_fuzz_XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
     std::perror("qrx fuzz: scratch directory");
     std::abort();

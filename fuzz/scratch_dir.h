@@ -6,8 +6,8 @@
 
 namespace fuzz {
 
-// Creates a fresh directory under the system's temporary directory and changes into it.
-// Aborts when it cannot, since no input could be run then.
+// Creates a fresh directory under /dev/shm (under TMPDIR when that is set, or when the host has no
+// /dev/shm) and changes into it. Aborts when it cannot, since no input could be run then.
 void enter_scratch_dir();
 
 // Removes every file in ./defects (leaving the directory itself), and PCI_CONF.ADR.
