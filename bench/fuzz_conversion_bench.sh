@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The conversion fuzzer's speed on a fixed set of inputs: libFuzzer runs every seed input RUNS
-# times without mutating it, so two builds run exactly the same whole programs; prints the
-# executions and the executions per second of wall time. Build it first (cmake --preset fuzz &&
-# cmake --build --preset fuzz); compare two builds side by side on a loaded machine.
+# times without mutating it, so two builds run exactly the same whole programs; prints executions
+# per second of wall time and of CPU time (the steadier figure on a loaded machine). Build it first
+# (cmake --preset fuzz && cmake --build --preset fuzz).
 # Usage: bench/fuzz_conversion_bench.sh [FUZZER] [RUNS] (default build/fuzz/fuzz/fuzz_conversion, 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,10 +11,12 @@ fuzzer=$(realpath "${1:-build/fuzz/fuzz/fuzz_conversion}")
 runs=${2:-20}
 inputs=("$PWD"/fuzz/corpus/fuzz_conversion/*)
 
-start=$(date +%s.%N)
-"$fuzzer" -runs="$runs" "${inputs[@]}" >/dev/null 2>&1
-end=$(date +%s.%N)
+TIMEFORMAT='%R %U %S'
+times=$({ time "$fuzzer" -runs="$runs" "${inputs[@]}" >/dev/null 2>&1; } 2>&1)
 
-executions=$((runs * ${#inputs[@]}))
-awk -v n="$executions" -v s="$start" -v e="$end" \
-  'BEGIN { printf "executions:  %d\nwall time:   %.2f s\nexec/s:      %.1f\n", n, e - s, n / (e - s) }'
+awk -v n="$((runs * ${#inputs[@]}))" -v times="$times" 'BEGIN {
+  split(times, t, " ")
+  cpu = t[2] + t[3]
+  printf "executions:     %d\nwall time:      %.2f s\nCPU time:       %.2f s\n", n, t[1], cpu
+  printf "exec/s (wall):  %.1f\nexec/s (CPU):   %.1f\n", n / t[1], n / cpu
+}'
