@@ -2,21 +2,14 @@
 
 #include <charconv>
 #include <cstdint>
-#include <functional>
+#include <limits>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/sim_paths.h"
 
 namespace {
-
-using Handler = std::function<bool(const std::string& value, SimRunOptions& o, std::string* error)>;
-
-struct Option {
-  const char* name;
-  const char* value_name;  // empty for a switch
-  std::string help;
-  Handler apply;
-};
 
 constexpr int kDecimal = 10, kHexadecimal = 16;
 
@@ -66,27 +59,6 @@ uint64_t days_in_month(uint64_t year, uint64_t month) {
   return kDays[month - 1] + (month == kFebruary && leap ? 1 : 0);
 }
 
-// A switch that sets something in the options.
-Handler switch_on(std::function<void(SimRunOptions&)> set) {
-  return [set](const std::string&, SimRunOptions& o, std::string*) {
-    set(o);
-    return true;
-  };
-}
-
-// A number from 0 to `max` handed to `set`.
-Handler number(uint64_t max, std::function<void(SimRunOptions&, uint64_t)> set) {
-  return [max, set](const std::string& v, SimRunOptions& o, std::string* error) {
-    uint64_t n;
-    if (!parse_number(v, max, &n)) {
-      *error = "'" + v + "' is not a number from 0 to " + std::to_string(max);
-      return false;
-    }
-    set(o, n);
-    return true;
-  };
-}
-
 // "A:B", two numbers, each from 0 to its maximum.
 bool parse_pair(const std::string& text, uint64_t max_a, uint64_t max_b, uint64_t* a, uint64_t* b) {
   const size_t colon = text.find(':');
@@ -103,203 +75,224 @@ std::string hex_byte(uint8_t value) {
 constexpr uint64_t kLba28Max = 0x0FFFFFFF;
 constexpr uint32_t kWordsPerSector = 256;
 
-// ERR:AT, the error register value and where it strikes (a sector or a command opcode).
-Handler drive_error(const char* at_name, bool at_lba) {
-  return [at_name, at_lba](const std::string& v, SimRunOptions& o, std::string* error) {
-    uint64_t where, value;
-    if (!parse_pair(v, at_lba ? kLba28Max : kByteMax, kByteMax, &where, &value)) {
-      *error = "'" + v + "' is not " + at_name + ":ERROR (numbers; 0x for hexadecimal)";
-      return false;
-    }
-    sim::ErrorFault fault;
-    fault.error = static_cast<uint8_t>(value);
-    if (at_lba)
-      fault.lba = static_cast<uint32_t>(where);
-    else
-      fault.command = static_cast<uint8_t>(where);
-    o.machine.drive.faults.errors.push_back(fault);
-    return true;
-  };
+// A row of the table names what it sets by one member pointer, into the options or one of their
+// parts. part_of and stored only name types: the part a member is in, and the value it stores (an
+// optional's own when it is optional).
+template <class Part, class T>
+Part part_of(T Part::*);
+template <class T>
+T stored(const T&);
+template <class T>
+T stored(const std::optional<T>&);
+template <auto member>
+using ValueOf = decltype(stored(part_of(member).*member));
+
+template <auto member>
+auto& field(SimRunOptions& o) {
+  sim::MachineOptions& m = o.machine;
+  return std::get<decltype(part_of(member))&>(
+             std::tie(o, m, m.board, m.drive, m.drive.faults, m.disk)).*
+         member;
 }
+
+// Sets what the option sets, or refuses its value with the reason in `error`.
+using Apply = bool (*)(const std::string& value, SimRunOptions& o, std::string* error);
+
+struct Option {
+  const char* name;
+  const char* value_name;  // empty for a switch
+  std::string help;
+  Apply apply;
+};
+
+// A switch that sets its field to `value`.
+template <auto member, auto value = true>
+bool set_to(const std::string&, SimRunOptions& o, std::string*) {
+  field<member>(o) = value;
+  return true;
+}
+
+bool any_text(const std::string&, std::string*) {
+  return true;
+}
+
+// Text for its field, once `check` takes it.
+template <auto member, auto check = any_text>
+bool text(const std::string& v, SimRunOptions& o, std::string* error) {
+  field<member>(o) = v;
+  return check(v, error);
+}
+
+bool number_within(const std::string& v, uint64_t max, uint64_t* n, std::string* error) {
+  if (parse_number(v, max, n)) return true;
+  *error = "'" + v + "' is not a number from 0 to " + std::to_string(max);
+  return false;
+}
+
+// A number from 0 to `max`, by default as large as the field holds.
+template <auto member, uint64_t max = std::numeric_limits<ValueOf<member>>::max()>
+bool number(const std::string& v, SimRunOptions& o, std::string* error) {
+  uint64_t n;
+  if (!number_within(v, max, &n, error)) return false;
+  field<member>(o) = static_cast<ValueOf<member>>(n);
+  return true;
+}
+
+bool set_keys(const std::string& v, SimRunOptions& o, std::string* error) {
+  sim::ScriptedKeyboard probe;
+  if (!probe.load(v, error)) return false;
+  o.keys = v;
+  o.keys_given = true;
+  return true;
+}
+
+bool set_date(const std::string& v, SimRunOptions& o, std::string* error) {
+  const uint64_t low[3] = {1980, 1, 1}, high[3] = {9999, 12, 31};
+  uint64_t d[3];
+  if (!parse_triple(v, '-', low, high, d) || d[2] > days_in_month(d[0], d[1])) {
+    *error = "'" + v + "' is not a date YYYY-MM-DD";
+    return false;
+  }
+  o.machine.fixed_calendar = true;
+  o.machine.calendar.year = static_cast<uint16_t>(d[0]);
+  o.machine.calendar.month = static_cast<uint8_t>(d[1]);
+  o.machine.calendar.day = static_cast<uint8_t>(d[2]);
+  return true;
+}
+
+bool set_time(const std::string& v, SimRunOptions& o, std::string* error) {
+  const uint64_t low[3] = {0, 0, 0}, high[3] = {23, 59, 59};
+  uint64_t t[3];
+  if (!parse_triple(v, ':', low, high, t)) {
+    *error = "'" + v + "' is not a time HH:MM:SS";
+    return false;
+  }
+  o.machine.fixed_calendar = true;
+  o.machine.calendar.hour = static_cast<uint8_t>(t[0]);
+  o.machine.calendar.minute = static_cast<uint8_t>(t[1]);
+  o.machine.calendar.second = static_cast<uint8_t>(t[2]);
+  return true;
+}
+
+constexpr char kAtLba[] = "LBA", kAtCommand[] = "CMD";
+
+// AT:ERROR, where the error strikes (a sector or a command opcode, up to `at_max`) and the error
+// register value, added to the drive's faults.
+template <auto at, uint64_t at_max, const char* at_name>
+bool add_drive_error(const std::string& v, SimRunOptions& o, std::string* error) {
+  uint64_t where, value;
+  if (!parse_pair(v, at_max, kByteMax, &where, &value)) {
+    *error = "'" + v + "' is not " + at_name + ":ERROR (numbers; 0x for hexadecimal)";
+    return false;
+  }
+  sim::ErrorFault fault;
+  fault.error = static_cast<uint8_t>(value);
+  fault.*at = static_cast<ValueOf<at>>(where);
+  o.machine.drive.faults.errors.push_back(fault);
+  return true;
+}
+
+// One busy phase for every command the program gives.
+bool set_busy_us(const std::string& v, SimRunOptions& o, std::string* error) {
+  uint64_t n;
+  if (!number_within(v, UINT32_MAX, &n, error)) return false;
+  sim::DriveTiming& t = o.machine.drive.timing;
+  for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) {
+    c->busy_us = static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+using Board = sim::BoardOptions;
+using Drive = sim::DriveOptions;
+using Faults = sim::DriveFaults;
 
 const std::vector<Option>& options() {
   static const std::vector<Option> kOptions = {
       {"--image", "FILE",
        "drive image: raw 512-byte sectors, LBA k at offset 512 x k "
        "(default: the built-in sample log)",
-       [](const std::string& v, SimRunOptions& o, std::string* error) {
-         o.image_path = v;
-         return check_drive_image(v, error);
-       }},
+       text<&SimRunOptions::image_path, check_drive_image>},
       {"--model", "TEXT",
-       "drive model that IDENTIFY DEVICE reports (default: \"" + sim::DriveOptions{}.model + "\")",
-       [](const std::string& v, SimRunOptions& o, std::string*) {
-         o.machine.drive.model = v;
-         return true;
-       }},
-      {"--serial", "TEXT", "drive serial number (default: \"" + sim::DriveOptions{}.serial + "\")",
-       [](const std::string& v, SimRunOptions& o, std::string*) {
-         o.machine.drive.serial = v;
-         return true;
-       }},
+       "drive model that IDENTIFY DEVICE reports (default: \"" + Drive{}.model + "\")",
+       text<&Drive::model>},
+      {"--serial", "TEXT", "drive serial number (default: \"" + Drive{}.serial + "\")",
+       text<&Drive::serial>},
       {"--keys", "LIST",
        "comma-separated keys answered in order: esc, enter, space, tab, comma, "
        "up, down, left, right, f1..f10 or one character (default: the "
        "terminal's keyboard; without a terminal a key prompt ends the run with "
        "status 3)",
-       [](const std::string& v, SimRunOptions& o, std::string* error) {
-         sim::ScriptedKeyboard probe;
-         if (!probe.load(v, error)) return false;
-         o.keys = v;
-         o.keys_given = true;
-         return true;
-       }},
-      {"--date", "YYYY-MM-DD", "the date the program sees (default: today)",
-       [](const std::string& v, SimRunOptions& o, std::string* error) {
-         const uint64_t low[3] = {1980, 1, 1}, high[3] = {9999, 12, 31};
-         uint64_t d[3];
-         if (!parse_triple(v, '-', low, high, d) || d[2] > days_in_month(d[0], d[1])) {
-           *error = "'" + v + "' is not a date YYYY-MM-DD";
-           return false;
-         }
-         o.machine.fixed_calendar = true;
-         o.machine.calendar.year = static_cast<uint16_t>(d[0]);
-         o.machine.calendar.month = static_cast<uint8_t>(d[1]);
-         o.machine.calendar.day = static_cast<uint8_t>(d[2]);
-         return true;
-       }},
-      {"--time", "HH:MM:SS", "the time of day the program sees (default: now)",
-       [](const std::string& v, SimRunOptions& o, std::string* error) {
-         const uint64_t low[3] = {0, 0, 0}, high[3] = {23, 59, 59};
-         uint64_t t[3];
-         if (!parse_triple(v, ':', low, high, t)) {
-           *error = "'" + v + "' is not a time HH:MM:SS";
-           return false;
-         }
-         o.machine.fixed_calendar = true;
-         o.machine.calendar.hour = static_cast<uint8_t>(t[0]);
-         o.machine.calendar.minute = static_cast<uint8_t>(t[1]);
-         o.machine.calendar.second = static_cast<uint8_t>(t[2]);
-         return true;
-       }},
+       set_keys},
+      {"--date", "YYYY-MM-DD", "the date the program sees (default: today)", set_date},
+      {"--time", "HH:MM:SS", "the time of day the program sees (default: now)", set_time},
       {"--screen", "FILE", "write the final 80x25 screen there as 25 lines of UTF-8 text",
-       [](const std::string& v, SimRunOptions& o, std::string*) {
-         o.screen_path = v;
-         return true;
-       }},
-      {"--headless", "", "show nothing on the terminal",
-       [](const std::string&, SimRunOptions& o, std::string*) {
-         o.headless = true;
-         return true;
-       }},
+       text<&SimRunOptions::screen_path>},
+      {"--headless", "", "show nothing on the terminal", set_to<&SimRunOptions::headless>},
       {"--cards", "N", "QRX cards on the PCI bus, 0 to 4 (default: 1); the drive is on the first",
-       number(sim::Machine::kMaxCards,
-              [](SimRunOptions& o, uint64_t n) { o.machine.cards = static_cast<int>(n); })},
+       number<&sim::MachineOptions::cards, sim::Machine::kMaxCards>},
       {"--c-drive", "DIR", "host directory that stands for C:\\ (default: none)",
-       [](const std::string& v, SimRunOptions& o, std::string* error) {
-         o.machine.c_drive_dir = v;
-         return check_directory(v, error);
-       }},
+       text<&sim::MachineOptions::c_drive_dir, check_directory>},
       {"--realtime", "", "let delays take real time (default: virtual time, as fast as possible)",
-       [](const std::string&, SimRunOptions& o, std::string*) {
-         o.machine.realtime = true;
-         return true;
-       }},
-      {"--board-silent", "", "the controller board never answers the link",
-       switch_on([](SimRunOptions& o) { o.machine.board.silent = true; })},
+       set_to<&sim::MachineOptions::realtime>},
+      {"--board-silent", "", "the controller board never answers the link", set_to<&Board::silent>},
       {"--board-ack-stuck", "", "the board's acknowledge bit is stuck at 1",
-       switch_on([](SimRunOptions& o) { o.machine.board.ack_stuck = true; })},
+       set_to<&Board::ack_stuck>},
       {"--board-first-reply", "BYTE",
        "the board's first reply after the load frame (default: " +
-           hex_byte(sim::BoardOptions{}.load_first_reply) + ", loading)",
-       number(kByteMax,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.board.load_first_reply = static_cast<uint8_t>(n);
-              })},
+           hex_byte(Board{}.load_first_reply) + ", loading)",
+       number<&Board::load_first_reply>},
       {"--board-load-polls", "N",
-       "polls the load takes before 0xFF (default: " +
-           std::to_string(sim::BoardOptions{}.load_busy_polls) + ")",
-       number(INT32_MAX,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.board.load_busy_polls = static_cast<int>(n);
-              })},
+       "polls the load takes before 0xFF (default: " + std::to_string(Board{}.load_busy_polls) +
+           ")",
+       number<&Board::load_busy_polls>},
       {"--board-status", "BYTE",
-       "the board's status after the load (default: " + hex_byte(sim::BoardOptions{}.load_status) +
-           ", ready)",
-       number(kByteMax, [](SimRunOptions& o,
-                           uint64_t n) { o.machine.board.load_status = static_cast<uint8_t>(n); })},
+       "the board's status after the load (default: " + hex_byte(Board{}.load_status) + ", ready)",
+       number<&Board::load_status>},
       {"--board-command-reply", "BYTE",
-       "the board's reply to the command byte (default: " +
-           hex_byte(sim::BoardOptions{}.command_reply) + ", go on)",
-       number(kByteMax,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.board.command_reply = static_cast<uint8_t>(n);
-              })},
+       "the board's reply to the command byte (default: " + hex_byte(Board{}.command_reply) +
+           ", go on)",
+       number<&Board::command_reply>},
       {"--board-command-status", "BYTE",
-       "the board's status after the command (default: " +
-           hex_byte(sim::BoardOptions{}.command_status) + ")",
-       number(kByteMax,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.board.command_status = static_cast<uint8_t>(n);
-              })},
-      {"--timer-stuck", "", "the card timer's count never moves",
-       switch_on([](SimRunOptions& o) { o.machine.board.timer_stuck = true; })},
+       "the board's status after the command (default: " + hex_byte(Board{}.command_status) + ")",
+       number<&Board::command_status>},
+      {"--timer-stuck", "", "the card timer's count never moves", set_to<&Board::timer_stuck>},
       {"--drive-busy", "", "the drive stays busy and takes no command",
-       switch_on([](SimRunOptions& o) { o.machine.drive.faults.stays_busy = true; })},
-      {"--drive-not-ready", "", "the drive never shows DRDY",
-       switch_on([](SimRunOptions& o) { o.machine.drive.faults.never_ready = true; })},
+       set_to<&Faults::stays_busy>},
+      {"--drive-not-ready", "", "the drive never shows DRDY", set_to<&Faults::never_ready>},
       {"--drive-no-seek", "", "the drive never shows seek complete (DSC)",
-       switch_on([](SimRunOptions& o) { o.machine.drive.faults.seek_incomplete = true; })},
+       set_to<&Faults::seek_incomplete>},
       {"--drive-write-fault", "", "the drive shows a write fault (DF)",
-       switch_on([](SimRunOptions& o) { o.machine.drive.faults.write_fault = true; })},
+       set_to<&Faults::write_fault>},
       {"--drive-corrected", "", "the drive shows corrected data (CORR)",
-       switch_on([](SimRunOptions& o) { o.machine.drive.faults.corrected_data = true; })},
+       set_to<&Faults::corrected_data>},
       {"--drive-error-lba", "LBA:ERROR",
        "a READ SECTORS that reaches LBA ends with ERR and this error register (repeatable)",
-       drive_error("LBA", true)},
+       add_drive_error<&sim::ErrorFault::lba, kLba28Max, kAtLba>},
       {"--drive-error-command", "CMD:ERROR",
-       "command CMD ends with ERR and this error register (repeatable)", drive_error("CMD", false)},
+       "command CMD ends with ERR and this error register (repeatable)",
+       add_drive_error<&sim::ErrorFault::command, kByteMax, kAtCommand>},
       {"--drive-no-drq", "", "read commands end without a data phase",
-       switch_on([](SimRunOptions& o) { o.machine.drive.faults.no_drq_after_read = true; })},
+       set_to<&Faults::no_drq_after_read>},
       {"--drive-busy-after-sector", "", "the drive hangs busy after the first sector it delivers",
-       switch_on(
-           [](SimRunOptions& o) { o.machine.drive.faults.busy_after_words = kWordsPerSector; })},
+       set_to<&Faults::busy_after_words, kWordsPerSector>},
       {"--drive-busy-us", "N",
        "the busy phase of every command, in microseconds of card time (default: each "
        "command's own: RECALIBRATE " +
            std::to_string(sim::DriveTiming{}.recalibrate.busy_us) + ", IDENTIFY DEVICE " +
            std::to_string(sim::DriveTiming{}.identify.busy_us) + ", READ SECTORS " +
            std::to_string(sim::DriveTiming{}.read_sectors.busy_us) + ")",
-       number(UINT32_MAX,
-              [](SimRunOptions& o, uint64_t n) {
-                sim::DriveTiming& t = o.machine.drive.timing;
-                for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) {
-                  c->busy_us = static_cast<uint32_t>(n);
-                }
-              })},
+       set_busy_us},
       {"--drive-capacity", "SECTORS",
        "the sectors the drive has, as IDENTIFY DEVICE reports them; a read beyond them fails "
        "(default: as many as the image holds; an image shorter reads as zeros beyond its end)",
-       number(kLba28Max,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.drive.capacity_sectors = static_cast<uint32_t>(n);
-              })},
+       number<&Drive::capacity_sectors, kLba28Max>},
       {"--drive-status-stuck", "BYTE",
        "the drive's status register always reads BYTE, whatever the drive is doing",
-       number(kByteMax,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.drive.faults.stuck_status = static_cast<uint8_t>(n);
-              })},
+       number<&Faults::stuck_status>},
       {"--disk-full-after", "BYTES", "the disk fills up after this many bytes are written",
-       number(INT64_MAX,
-              [](SimRunOptions& o, uint64_t n) {
-                o.machine.disk.full_after_bytes = static_cast<int64_t>(n);
-              })},
-      {"--help", "", "show this text",
-       [](const std::string&, SimRunOptions& o, std::string*) {
-         o.help = true;
-         return true;
-       }},
+       number<&sim::DiskOptions::full_after_bytes>},
+      {"--help", "", "show this text", set_to<&SimRunOptions::help>},
   };
   return kOptions;
 }
