@@ -116,6 +116,13 @@ TEST_F(QrxlogStart, AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen) {
        "  03f8-03ff : serial",
        "qrxlog: ports 0x03F8-0x03FF belong to serial (0x03F8-0x03FF in /proc/ioports); BAR_0 in "
        "PCI_CONF.ADR must name the QRX card's own ports\n"},
+      // The PC's own primary disk channel, nested under the IDE function's address: a range the
+      // card could use until the driver claimed it (the QEMU PC test loads ata_piix for this).
+      {"QRX_EN=0000\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=01F0\r\nOFFSET=0206\r\n"
+       "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n",
+       "    01f0-01f7 : ata_piix",
+       "qrxlog: ports 0x01F0-0x01F7 belong to ata_piix (0x01F0-0x01F7 in /proc/ioports); BAR_0 in "
+       "PCI_CONF.ADR must name the QRX card's own ports\n"},
   };
   const std::string ioports = slurp("/proc/ioports");
   int run = 0;
@@ -133,7 +140,7 @@ TEST_F(QrxlogStart, AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen) {
     EXPECT_EQ(slurp(dir_ / "out.txt"), "") << "the screen was touched";
     EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
   }
-  if (run == 0) GTEST_SKIP() << "/proc/ioports here shows neither PCI conf1 nor serial";
+  if (run == 0) GTEST_SKIP() << "/proc/ioports here shows neither PCI conf1, serial nor ata_piix";
 }
 
 // The files that a run which touches nothing may open: the dynamic loader's cache, the shared

@@ -71,10 +71,14 @@ else
 fi
 expect_status piix 0
 expect_no_files piix
-# QEMU's trace of configuration writes to the PIIX function: the kernel's own come at boot, the
-# program's from its first BAR write on: the piix run places the function once (the load's
-# time-out ends the run), the frame run twice (before and after the skipped load).
-awk '/ 00:01.1 / && /@0x12 </ { on = 1 } on && / 00:01.1 / { print $4, $5, $6 }' "$out/trace.log" \
+# QEMU's trace of configuration writes to the PIIX function's header: the kernel's own come at
+# boot, the program's from its first BAR write on: the piix run places the function once (the
+# load's time-out ends the run), the frame run twice (before and after the skipped load), the
+# atapiix run never: the last write is ata_piix's own, the latency timer (0x0D) that the kernel
+# sets as the driver takes the function, before that run. Above the header (0x40 on) are
+# ata_piix's timing registers, which it sets while it probes its drives, at a time of its own.
+awk '/ 00:01.1 / && /@0x12 </ { on = 1 }
+  on && / 00:01.1 / && $4 ~ /^@0x([0-9a-f]|[0-3][0-9a-f])$/ { print $4, $5, $6 }' "$out/trace.log" \
   > "$out/config-writes.txt"
 expect_same "$expected/config-writes.txt" "$out/config-writes.txt" \
   "the configuration writes to 00:01.1"
@@ -144,5 +148,20 @@ expect_refusal() {  # RUN STATUS PATTERN
 expect_refusal noports 4 '^qrxlog: no access to I/O ports'
 # The C library without its CP866 converter.
 expect_refusal nocp866 6 '^qrxlog: cannot convert code page 866'
+
+# e) ata_piix has claimed both PIIX channels, and the PIIX function is in the card's place with
+# BAR_0 at channel 0: the one line of the failure table, before the PCI set-up (no configuration
+# write above) and the screen.
+grep -q '^ *01f0-01f7 : ata_piix$' "$out/files/hosttest/ioports.txt" &&
+  grep -q '^ *0170-0177 : ata_piix$' "$out/files/hosttest/ioports.txt" ||
+  fail "atapiix: ata_piix does not hold both channels in /proc/ioports (files/hosttest/ioports.txt)"
+expect_refusal atapiix 7 '^qrxlog: ports 0x01F0-0x01F7 belong to ata_piix '
+expect_same "$expected/refusal-atapiix.txt" "$out/files/atapiix/stderr.txt" "the atapiix refusal"
+# The host test of a driver's block, which the build host cannot run (no port access there), on
+# this kernel's list: PCI conf1, serial and ata_piix.
+expect_status hosttest 0
+grep -q '^\[       OK \] QrxlogStart\.AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen' \
+  "$out/files/hosttest/hosttest.txt" && ! grep -q 'SKIPPED' "$out/files/hosttest/hosttest.txt" ||
+  fail "hosttest: the host test did not pass here: $(cat "$out/files/hosttest/hosttest.txt")"
 
 exit $failures

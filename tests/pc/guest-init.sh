@@ -12,6 +12,10 @@
 #            the same log: the bring-up's command frame, rejected, leaves device 1 selected
 #   noports  the drive run as a user without port access
 #   nocp866  the drive run with glibc's CP866 converter taken away
+#   atapiix  the PIIX function in the card's place with BAR_0 at its channel 0, once ata_piix has
+#            claimed both channels: refused before the PCI set-up and the screen. Last, since
+#            the driver keeps the channels from then on; hosttest then runs the host test of a
+#            driver's block (tests/host) on this kernel's list
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
@@ -41,15 +45,19 @@ say "exit probe $?"
 send probe.txt /tmp/probe.txt
 send probe.err /tmp/probe.err
 
-for run in nocard piix drive frame noports nocp866; do
+for run in nocard piix drive frame noports nocp866 atapiix; do
   dir=/run/qrx/$run
   mkdir -p "$dir/defects"
   chmod -R 777 "$dir"
   case $run in
-    nocard | piix | frame) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
+    nocard | piix | frame | atapiix) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
     *) cp /qrx/conf/drive.ADR "$dir/PCI_CONF.ADR" ;;
   esac
   [ "$run" = nocp866 ] && mv "$gconv" "$gconv.hidden"
+  if [ "$run" = atapiix ]; then
+    modprobe ata_piix
+    say "modprobe ata_piix $?"
+  fi
   # A serial tty forgets its window size when the last file on it is closed, and the end of a
   # session (each run is one) hangs it up: open it afresh for each run and hold it open.
   exec 3<>/dev/ttyS0
@@ -71,5 +79,13 @@ for run in nocard piix drive frame noports nocp866; do
   for f in "$dir"/defects/*; do [ -f "$f" ] && send "${f##*/}" "$f"; done
   say "done $run"
 done
+say "begin hosttest"
+send ioports.txt /proc/ioports
+cd /tmp && /bin/host_qrxlog_start_test \
+  --gtest_filter=QrxlogStart.AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen \
+  >/tmp/hosttest.txt 2>&1
+say "exit hosttest $?"
+send hosttest.txt /tmp/hosttest.txt
+say "done hosttest"
 say "poweroff"
 poweroff -f

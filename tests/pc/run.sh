@@ -3,7 +3,8 @@
 # the serial console inside an 80x25 tmux pane, answers its prompts with real key presses,
 # brings the results back over the second serial port and checks them (tests/pc/check.sh).
 #
-#   tests/pc/run.sh BUILD_DIR        (BUILD_DIR: a release build with qrxlog, qrxsim, ata_probe)
+#   tests/pc/run.sh BUILD_DIR        (BUILD_DIR: a release build with qrxlog, qrxsim, ata_probe,
+#                                     make_log_image and host_qrxlog_start_test)
 #
 # Everything goes to build/pc/run/: the guest's results line (ttyS1.log), the screens seen
 # (screen-*.txt), the files brought back (files/RUN/), QEMU's trace of PCI configuration writes
@@ -40,9 +41,12 @@ adr nocard 0001 8086 0003 01E8 0200
 adr piix 0001 8086 7010 01E8 0200
 adr drive 0000 8086 0003 01E8 0200
 adr frame 0001 8086 7010 0170 FFFE  # FFFE: no load frame
+adr atapiix 0001 8086 7010 01F0 0200
 
 "$top/pc/initramfs.sh" -o "$out/initramfs.cpio.gz" --init "$here/guest-init.sh" \
-  --bin "$build/src/app/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf"
+  --bin "$build/src/app/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf" \
+  --module ata_piix --bin "$build/tests/host/host_qrxlog_start_test" \
+  --bin "$build/src/app/qrxlog:$build/src/app/qrxlog"
 t_built=$(ts)
 
 # A server of its own, so that two runs on one machine (two checkouts) never meet.
@@ -137,6 +141,8 @@ run_scenario drive "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario frame "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario noports 30 "" 0 0
 run_scenario nocp866 30 "" 0 0
+run_scenario atapiix 30 "" 0 0
+wait_log "done hosttest" 60 || fail "the host test in the guest did not end"
 wait_log poweroff 30 || fail "the guest did not power off"
 for i in $(seq 50); do [ -s "$out/qemu.status" ] && break; sleep 0.1; done
 "${tmux[@]}" kill-server 2>/dev/null || true
