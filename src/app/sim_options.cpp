@@ -13,10 +13,6 @@ namespace {
 
 constexpr int kDecimal = 10, kHexadecimal = 16;
 
-bool has_hex_prefix(const std::string& text) {
-  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
 // Digits in `base` alone, from 0 to `max`.
 bool parse_digits(const char* begin, const char* end, int base, uint64_t max, uint64_t* out) {
   uint64_t value = 0;
@@ -28,7 +24,7 @@ bool parse_digits(const char* begin, const char* end, int base, uint64_t max, ui
 
 // A decimal number, or hexadecimal after 0x, from 0 to `max`.
 bool parse_number(const std::string& text, uint64_t max, uint64_t* out) {
-  const bool hex = has_hex_prefix(text);
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   return parse_digits(text.data() + (hex ? 2 : 0), text.data() + text.size(),
                       hex ? kHexadecimal : kDecimal, max, out);
 }
@@ -90,9 +86,8 @@ using ValueOf = decltype(stored(part_of(member).*member));
 template <auto member>
 auto& field(SimRunOptions& o) {
   sim::MachineOptions& m = o.machine;
-  return std::get<decltype(part_of(member))&>(
-             std::tie(o, m, m.board, m.drive, m.drive.faults, m.disk)).*
-         member;
+  const auto parts = std::tie(o, m, m.board, m.drive, m.drive.faults, m.disk);
+  return std::get<decltype(part_of(member))&>(parts).*member;
 }
 
 // Sets what the option sets, or refuses its value with the reason in `error`.
@@ -146,6 +141,17 @@ bool set_keys(const std::string& v, SimRunOptions& o, std::string* error) {
   return true;
 }
 
+using Calendar = platform::CalendarTime;
+
+// Three fields of the calendar the program sees, which no longer follows the host's clock.
+template <auto first, auto second, auto third>
+void fix_calendar(SimRunOptions& o, const uint64_t values[3]) {
+  o.machine.fixed_calendar = true;
+  o.machine.calendar.*first = static_cast<ValueOf<first>>(values[0]);
+  o.machine.calendar.*second = static_cast<ValueOf<second>>(values[1]);
+  o.machine.calendar.*third = static_cast<ValueOf<third>>(values[2]);
+}
+
 bool set_date(const std::string& v, SimRunOptions& o, std::string* error) {
   const uint64_t low[3] = {1980, 1, 1}, high[3] = {9999, 12, 31};
   uint64_t d[3];
@@ -153,10 +159,7 @@ bool set_date(const std::string& v, SimRunOptions& o, std::string* error) {
     *error = "'" + v + "' is not a date YYYY-MM-DD";
     return false;
   }
-  o.machine.fixed_calendar = true;
-  o.machine.calendar.year = static_cast<uint16_t>(d[0]);
-  o.machine.calendar.month = static_cast<uint8_t>(d[1]);
-  o.machine.calendar.day = static_cast<uint8_t>(d[2]);
+  fix_calendar<&Calendar::year, &Calendar::month, &Calendar::day>(o, d);
   return true;
 }
 
@@ -167,10 +170,7 @@ bool set_time(const std::string& v, SimRunOptions& o, std::string* error) {
     *error = "'" + v + "' is not a time HH:MM:SS";
     return false;
   }
-  o.machine.fixed_calendar = true;
-  o.machine.calendar.hour = static_cast<uint8_t>(t[0]);
-  o.machine.calendar.minute = static_cast<uint8_t>(t[1]);
-  o.machine.calendar.second = static_cast<uint8_t>(t[2]);
+  fix_calendar<&Calendar::hour, &Calendar::minute, &Calendar::second>(o, t);
   return true;
 }
 
