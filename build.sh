@@ -118,7 +118,7 @@ usb_image() {
   install_missing "${PACKAGES[@]}" "${USB_PACKAGES[@]}"
   configure_and_build release --target qrxlog
   pc/kernel.sh
-  usb/build-image.sh build/release/src/app/qrxlog build/qrxlog-usb.img
+  usb/build-image.sh build/release/src/host/qrxlog build/qrxlog-usb.img
 }
 
 # The image booted from a USB stick in QEMU, on BIOS and on UEFI.

@@ -1,6 +1,9 @@
 #include "sim/board.h"
 
 #include <cassert>
+#include <string>
+
+#include "sim/board_rules.h"
 
 namespace sim {
 
@@ -18,150 +21,171 @@ namespace control_byte {
 constexpr uint8_t kHoldOn = 0x59;
 constexpr uint8_t kHoldOff = 0x5F;
 constexpr uint8_t kClear = 0x51;
+constexpr uint8_t kClearEnd = 0x57;
 }  // namespace control_byte
 
 namespace link_line {
 constexpr uint8_t kData = 0x01;
 constexpr uint8_t kClock = 0x02;
+constexpr uint8_t kFixed = 0x04;  // every link byte the board takes has this bit set, no other
 }  // namespace link_line
-
-// Where the count's bits stand in the registers.
-constexpr uint32_t kLowNibble = 0x0F;
-constexpr int kLowNibbleShift = 4;  // count bits 3..0 go to bits 7..4 of base+3
-constexpr int kBits11to4 = 4, kBits19to12 = 12, kBits27to20 = 20;
 
 constexpr uint8_t kAck = 0x01;
 constexpr uint8_t kUndrivenLowBits = 0x0E;
-constexpr int kBitsPerByte = 8;
+constexpr uint64_t kNsPerUs = 1000;
 
-// Byte positions inside a frame.
-constexpr size_t kCommandByte = 0;
-constexpr size_t kOperandByte = 1;
-constexpr size_t kLoadNumber = 1, kLoadRevision = 2, kLoadAddressHigh = 3, kLoadAddressLow = 4;
+std::string reg_text(uint8_t r) {
+  return "base+" + std::to_string(r);
+}
 
 }  // namespace
 
 ControllerBoard::ControllerBoard(VirtualClock& clock, const BoardOptions& options)
-    : clock_(clock), options_(options), reply_(options.power_on_reply) {}
+    : clock_(clock),
+      options_(options),
+      monitor_(clock, "board"),
+      count_(options.timer_stuck, options.stuck_count),
+      firmware_(options_, monitor_) {}
 
 void ControllerBoard::device_written(uint8_t value) {
-  const bool was_selected = selected_;
-  selected_ = value == kSelectValue;
-  if (selected_ && !was_selected) {
-    bits_ = 0;
-    shift_ = 0;
-    frame_open_ = false;
+  const bool select = value == kSelectValue;
+  count_.break_readout();
+  if (!select) {
+    selected_ = false;
+    control_open_ = false;
+    return;
   }
+  check_control_frame_closed("select");
+  accessed(Access::kSelect);
+  if (!selected_) {
+    link_.drop_partial_byte();
+    firmware_.selected();
+  }
+  selected_ = true;
 }
 
-uint32_t ControllerBoard::count() const {
-  if (options_.timer_stuck) return options_.stuck_count & kCountMask;
-  const uint64_t ns = counted_ns_ + (held_ ? 0 : clock_.now_ns() - running_since_ns_);
-  return static_cast<uint32_t>(ns / kNsPerCount) & kCountMask;
+void ControllerBoard::drivers_not_settled(uint64_t now_ns) {
+  monitor_.record(board_rule::kTrafficAfter87,
+                  std::to_string((lines_.drivers_settled_ns() - now_ns) / kNsPerUs) +
+                      " us before the line drivers switched on by 0x87 have settled");
+}
+
+void ControllerBoard::control_frame_open(const char* access, int reg) {
+  monitor_.record(board_rule::kControlFrameOpen,
+                  std::string(access) +
+                      (reg < 0 ? "" : " of " + reg_text(static_cast<uint8_t>(reg))) +
+                      " before the release of control byte " + hex_byte(last_control_));
+  control_open_ = false;
 }
 
 uint8_t ControllerBoard::read(uint8_t r) {
   assert(selected_);
-  const uint32_t c = count();
+  check_control_frame_closed("read", r);
+  accessed(r == reg::kLink ? Access::kReplyRead : Access::kOther);
   switch (r) {
     case reg::kCountLow: {
-      const bool ack = options_.ack_stuck || (!options_.silent && ack_);
-      return static_cast<uint8_t>((c & kLowNibble) << kLowNibbleShift | kUndrivenLowBits |
+      const bool ack = options_.ack_stuck || (!options_.silent && link_.ack(clock_.now_ns()));
+      return static_cast<uint8_t>(read_count(BoardCount::Byte::kBits3to0, r) | kUndrivenLowBits |
                                   (ack ? kAck : 0));
     }
     case reg::kCountBits11to4:
-      return static_cast<uint8_t>(c >> kBits11to4);
+      return read_count(BoardCount::Byte::kBits11to4, r);
     case reg::kCountBits19to12:
-      return static_cast<uint8_t>(c >> kBits19to12);
+      return read_count(BoardCount::Byte::kBits19to12, r);
     case reg::kCountBits27to20:
-      return static_cast<uint8_t>(c >> kBits27to20);
+      return read_count(BoardCount::Byte::kBits27to20, r);
     case reg::kLink:
-      return reply();
+      count_.break_readout();
+      return firmware_.read_reply(clock_.now_ns());
     default:
+      count_.break_readout();
       return kUndriven;
   }
 }
 
+uint8_t ControllerBoard::read_count(BoardCount::Byte byte, uint8_t r) {
+  const BoardCount::Read got = count_.read(byte, clock_.now_ns());
+  if (got.out_of_order) {
+    monitor_.record(board_rule::kCountOutOfOrder,
+                    reg_text(r) + " read out of the order base+3, base+6, base+5, base+4");
+  }
+  if (got.while_running) {
+    monitor_.record(board_rule::kCountWhileRunning, reg_text(r) + " read while the count runs");
+  }
+  return got.value;
+}
+
 void ControllerBoard::write(uint8_t r, uint8_t value) {
   assert(selected_);
+  count_.break_readout();
+  if (r == reg::kLink) {
+    link(value);
+    return;
+  }
+  accessed(Access::kOther);
   if (r == reg::kCountLow) control(value);
-  if (r == reg::kLink) link(value);
 }
 
 void ControllerBoard::control(uint8_t value) {
   if (options_.record_control_bytes) control_bytes_.push_back(value);
+  control_open_ = true;
+  last_control_ = value;
   const uint64_t now = clock_.now_ns();
+  lines_.control(value, now);
   switch (value) {
     case control_byte::kHoldOn:
-      if (!held_) counted_ns_ += now - running_since_ns_;
-      held_ = true;
+      count_.hold(true, now);
       break;
     case control_byte::kHoldOff:
-      if (held_) running_since_ns_ = now;
-      held_ = false;
+      count_.hold(false, now);
       break;
     case control_byte::kClear:
-      counted_ns_ = 0;
-      running_since_ns_ = now;
+      count_.clear(now);
+      break;
+    case control_byte::kClearEnd:
+      count_.end_clear(now);
       break;
     default:
       break;
   }
 }
 
-// The host drives clock and data; a bit is taken at each rising clock, and the acknowledge
-// follows the clock line, so the host sees its own edge answered.
+// The host drives clock and data; the board takes a bit at each rising clock and acknowledges
+// each edge a little later.
 void ControllerBoard::link(uint8_t value) {
   if (options_.silent) return;
-  const bool clock_high = (value & link_line::kClock) != 0;
-  if (clock_high && !clock_high_) {
-    shift_ = static_cast<uint8_t>(shift_ << 1 | (value & link_line::kData));
-    if (++bits_ == kBitsPerByte) {
-      byte_received(shift_);
-      bits_ = 0;
-      shift_ = 0;
-    }
+  check_control_frame_closed("link write");
+  if (!accessed(Access::kLinkWrite)) return;
+  if (!lines_.link_on()) {
+    monitor_.record(board_rule::kLinkDisabled,
+                    "base+7 " + hex_byte(value) + " with the link switched off (no 0x9F)");
+    return;
   }
-  clock_high_ = clock_high;
-  ack_ = clock_high;
-}
-
-void ControllerBoard::byte_received(uint8_t value) {
-  if (!frame_open_) {
-    frames_.emplace_back();
-    frame_open_ = true;
+  if (const std::string missing = lines_.not_set_for_link(); !missing.empty()) {
+    monitor_.record(board_rule::kLinkLinesNotSet, "base+7 " + hex_byte(value) + ": " + missing);
+    return;
   }
-  std::vector<uint8_t>& frame = frames_.back();
-  frame.push_back(value);
-  const size_t at = frame.size() - 1;
-  const bool load = frame[kCommandByte] == kLoadCommand;
-  if (load && at + 1 == kLoadFrameBytes) {
-    loads_.push_back(Load{
-        frame[kLoadNumber], frame[kLoadRevision],
-        static_cast<uint16_t>(frame[kLoadAddressHigh] << kBitsPerByte | frame[kLoadAddressLow])});
-    phase_ = Phase::kLoading;
-    load_reads_ = 0;
-  } else if (!load && at == kCommandByte) {
-    reply_ = options_.command_reply;
-  } else if (!load && at == kOperandByte) {
-    reply_ = options_.command_status;
+  if ((value & ~(link_line::kData | link_line::kClock)) != link_line::kFixed) {
+    monitor_.record(board_rule::kMalformedLinkByte,
+                    "base+7 " + hex_byte(value) + ", the link takes 0x04 to 0x07");
+    return;
   }
-}
-
-uint8_t ControllerBoard::reply() {
-  if (phase_ != Phase::kLoading) return reply_;
-  if (load_reads_ <= options_.load_busy_polls) {
-    ++load_reads_;
-    return options_.load_first_reply;
+  const BoardLink::Written w = link_.write((value & link_line::kData) != 0,
+                                           (value & link_line::kClock) != 0, clock_.now_ns());
+  if (w.early) {
+    monitor_.record(board_rule::kEdgeBeforeAck,
+                    "base+7 " + hex_byte(value) + " before the last clock edge was acknowledged");
   }
-  phase_ = Phase::kIdle;
-  reply_ = options_.load_status;
-  return kLoadDone;
+  if (w.data_with_rise) {
+    monitor_.record(board_rule::kDataWithRisingClock,
+                    "base+7 " + hex_byte(value) + " changed the data bit with the rising clock");
+  }
+  if (w.byte_done) firmware_.byte_received(w.byte, clock_.now_ns());
 }
 
 std::vector<uint8_t> ControllerBoard::received_bytes() const {
   std::vector<uint8_t> all;
-  for (const std::vector<uint8_t>& frame : frames_)
+  for (const std::vector<uint8_t>& frame : frames())
     all.insert(all.end(), frame.begin(), frame.end());
   return all;
 }

@@ -1,106 +1,88 @@
 // The QRX card's controller board, as the task file shows it while the device register holds
 // 0x10: control bytes in base+3, the bit-serial link in base+7 with its acknowledge in bit 0 of
-// base+3, replies in base+7, and the free-running count in base+3/6/5/4. It records what the host
-// sent so that tests can check the program's behaviour.
+// base+3, replies in base+7, and the free-running count in base+3/6/5/4. It refuses what the real
+// board would refuse (docs/sim-devices.md lists the rules) and records each refusal in its
+// protocol monitor; it also records what the host sent so that tests can check the program.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "sim/board_count.h"
+#include "sim/board_firmware.h"
+#include "sim/board_lines.h"
+#include "sim/board_link.h"
+#include "sim/board_options.h"
+#include "sim/protocol_monitor.h"
 #include "sim/virtual_clock.h"
 
 namespace sim {
 
-// How the controller board behaves; the defaults are a working board.
-struct BoardOptions {
-  bool silent = false;     // firmware dead: ignores the link, acknowledge stays 0, no replies
-  bool ack_stuck = false;  // the acknowledge bit reads 1 whatever the clock does
-  uint8_t power_on_reply = 0x00;  // the reply register before any frame
-  // The load: after the five bytes of the load frame, the reply register shows `load_first_reply`
-  // for the first read and `load_busy_polls` more reads, then 0xFF for one read, then
-  // `load_status`.
-  uint8_t load_first_reply = 0xD9;
-  int load_busy_polls = 3;
-  uint8_t load_status = 0x50;
-  // A command frame: the reply after the command byte, the status after the operand.
-  uint8_t command_reply = 0xC0;
-  uint8_t command_status = 0x50;
-  // The count no longer runs and always shows `stuck_count` (clear and hold do nothing).
-  bool timer_stuck = false;
-  uint32_t stuck_count = 0;
-  // Keep every control byte for control_bytes(). Every timer reading sends two, so long runs that
-  // no test reads back turn this off.
-  bool record_control_bytes = true;
-};
-
 class ControllerBoard {
  public:
-  // The count's rate: 125 counts (one timer unit of the program) are 1 ms.
-  static constexpr uint64_t kNsPerCount = 8000;
-  static constexpr uint32_t kCountMask = 0x0FFFFFFF;  // 28 bits
-  static constexpr uint8_t kSelectValue = 0x10;       // the device register value that selects it
-  static constexpr uint8_t kUndriven = 0xFF;          // what undriven data lines read
-  static constexpr uint8_t kLoadCommand = 0x99;
-  static constexpr uint8_t kLoadDone = 0xFF;
-  static constexpr size_t kLoadFrameBytes = 5;
+  static constexpr uint8_t kSelectValue = 0x10;  // the device register value that selects it
+  static constexpr uint8_t kUndriven = 0xFF;     // what undriven data lines read
 
-  // The parameters of a completed load frame.
-  struct Load {
-    uint8_t number;
-    uint8_t revision;
-    uint16_t address;  // as sent: the configured address shifted left one bit
-  };
+  using Load = BoardFirmware::Load;
 
   ControllerBoard(VirtualClock& clock, const BoardOptions& options);
 
   // Every write of the device register, whoever it selects.
   void device_written(uint8_t value);
+  // Every write of base+4: the card's line initialisation reaches the board selected or not.
+  void line_init_written(uint8_t value) { lines_.line_init(value); }
   bool selected() const { return selected_; }
   // Registers 0..7 of the task file while selected.
   uint8_t read(uint8_t reg);
   void write(uint8_t reg, uint8_t value);
 
-  uint32_t count() const;
-  bool timer_held() const { return held_; }
+  uint32_t count() const { return count_.count(clock_.now_ns()); }
+  bool timer_held() const { return count_.held(); }
 
   // What the host sent: every control byte in order, the link bytes of each selection that
-  // carried any, and the loads.
+  // carried any, and the load frames.
   const std::vector<uint8_t>& control_bytes() const { return control_bytes_; }
-  const std::vector<std::vector<uint8_t>>& frames() const { return frames_; }
+  const std::vector<std::vector<uint8_t>>& frames() const { return firmware_.frames(); }
   std::vector<uint8_t> received_bytes() const;
-  const std::vector<Load>& loads() const { return loads_; }
+  const std::vector<Load>& loads() const { return firmware_.loads(); }
+
+  // What the board refused.
+  const ProtocolMonitor& monitor() const { return monitor_; }
 
  private:
-  enum class Phase { kIdle, kLoading };
+  using Access = BoardFirmware::Access;
 
+  // The checks every access to the board passes: the lines' settling after 0x87 and the load.
+  // False when the firmware cannot take the access.
+  bool accessed(Access access) {
+    const uint64_t now = clock_.now_ns();
+    if (lines_.drivers_settling(now)) drivers_not_settled(now);
+    return firmware_.access(access, now);
+  }
+  void drivers_not_settled(uint64_t now_ns);
+  // A select, a read (of register `reg`) or a link write while control bytes wait for their
+  // release.
+  void check_control_frame_closed(const char* access, int reg = -1) {
+    if (control_open_) control_frame_open(access, reg);
+  }
+  void control_frame_open(const char* access, int reg);
   void control(uint8_t value);
   void link(uint8_t value);
-  void byte_received(uint8_t value);
-  uint8_t reply();
+  uint8_t read_count(BoardCount::Byte byte, uint8_t reg);
 
   VirtualClock& clock_;
   BoardOptions options_;
+  ProtocolMonitor monitor_;
+  BoardLink link_;
+  BoardCount count_;
+  BoardFirmware firmware_;
   bool selected_ = false;
 
-  // The link: the clock line as last written, the acknowledge, the bits of the byte so far.
-  bool clock_high_ = false;
-  bool ack_ = false;
-  int bits_ = 0;
-  uint8_t shift_ = 0;
-  bool frame_open_ = false;  // a byte of this selection has started a frame in frames_
-
-  uint8_t reply_;
-  Phase phase_ = Phase::kIdle;
-  int load_reads_ = 0;
-
-  // The count: running time accumulated up to the last hold, and since when it runs again.
-  bool held_ = false;
-  uint64_t counted_ns_ = 0;
-  uint64_t running_since_ns_ = 0;
+  BoardLines lines_;
+  bool control_open_ = false;  // control bytes written in this selection, not yet released
+  uint8_t last_control_ = 0;
 
   std::vector<uint8_t> control_bytes_;
-  std::vector<std::vector<uint8_t>> frames_;
-  std::vector<Load> loads_;
 };
 
 }  // namespace sim

@@ -25,6 +25,7 @@ uint8_t QrxCard::read8(uint16_t port) {
 
 void QrxCard::write8(uint16_t port, uint8_t value) {
   const uint8_t reg = reg_of(port);
+  if (reg == task_reg::kLbaMid) board_.line_init_written(value);
   if (reg == task_reg::kDevice) {
     board_.device_written(value);
     if (drive_ != nullptr) drive_->write8(reg, value);

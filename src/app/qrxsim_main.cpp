@@ -7,7 +7,7 @@
 #include "app/program.h"
 #include "app/sim_options.h"
 #include "app/sim_paths.h"
-#include "platform/curses_terminal.h"
+#include "terminal/curses_terminal.h"
 #include "platform/screen.h"
 #include "sim/machine.h"
 #include "sim/sample_log.h"

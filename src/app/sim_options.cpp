@@ -2,9 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
-#include <limits>
-#include <optional>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "app/sim_paths.h"
@@ -63,6 +62,7 @@ bool parse_pair(const std::string& text, uint64_t max_a, uint64_t max_b, uint64_
 }
 
 constexpr uint64_t kByteMax = 0xFF;
+constexpr uint64_t kLoadPollMs = 100;
 
 std::string hex_byte(uint8_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -72,22 +72,21 @@ constexpr uint64_t kLba28Max = 0x0FFFFFFF;
 constexpr uint32_t kWordsPerSector = 256;
 
 // A row of the table names what it sets by one member pointer, into the options or one of their
-// parts. part_of and stored only name types: the part a member is in, and the value it stores (an
-// optional's own when it is optional).
+// parts. part_of only names the type of the part a member is in.
 template <class Part, class T>
 Part part_of(T Part::*);
-template <class T>
-T stored(const T&);
-template <class T>
-T stored(const std::optional<T>&);
-template <auto member>
-using ValueOf = decltype(stored(part_of(member).*member));
 
 template <auto member>
 auto& field(SimRunOptions& o) {
   sim::MachineOptions& m = o.machine;
-  const auto parts = std::tie(o, m, m.board, m.drive, m.drive.faults, m.disk);
+  const auto parts = std::tie(o, m, m.board, m.drive, m.drive.faults, m.disk, m.calendar);
   return std::get<decltype(part_of(member))&>(parts).*member;
+}
+
+// A number already checked against the range of its option, stored as the type of `to`.
+template <class T>
+void store(T& to, uint64_t n) {
+  to = static_cast<T>(n);
 }
 
 // Sets what the option sets, or refuses its value with the reason in `error`.
@@ -118,18 +117,19 @@ bool text(const std::string& v, SimRunOptions& o, std::string* error) {
   return check(v, error);
 }
 
-bool number_within(const std::string& v, uint64_t max, uint64_t* n, std::string* error) {
-  if (parse_number(v, max, n)) return true;
-  *error = "'" + v + "' is not a number from 0 to " + std::to_string(max);
-  return false;
-}
-
-// A number from 0 to `max`, by default as large as the field holds.
-template <auto member, uint64_t max = std::numeric_limits<ValueOf<member>>::max()>
+// A number from 0 to `max`, for a field or for a named function that stores it.
+template <uint64_t max, auto target>
 bool number(const std::string& v, SimRunOptions& o, std::string* error) {
   uint64_t n;
-  if (!number_within(v, max, &n, error)) return false;
-  field<member>(o) = static_cast<ValueOf<member>>(n);
+  if (!parse_number(v, max, &n)) {
+    *error = "'" + v + "' is not a number from 0 to " + std::to_string(max);
+    return false;
+  }
+  if constexpr (std::is_member_object_pointer_v<decltype(target)>) {
+    store(field<target>(o), n);
+  } else {
+    target(o, n);
+  }
   return true;
 }
 
@@ -147,9 +147,9 @@ using Calendar = platform::CalendarTime;
 template <auto first, auto second, auto third>
 void fix_calendar(SimRunOptions& o, const uint64_t values[3]) {
   o.machine.fixed_calendar = true;
-  o.machine.calendar.*first = static_cast<ValueOf<first>>(values[0]);
-  o.machine.calendar.*second = static_cast<ValueOf<second>>(values[1]);
-  o.machine.calendar.*third = static_cast<ValueOf<third>>(values[2]);
+  store(field<first>(o), values[0]);
+  store(field<second>(o), values[1]);
+  store(field<third>(o), values[2]);
 }
 
 bool set_date(const std::string& v, SimRunOptions& o, std::string* error) {
@@ -187,20 +187,20 @@ bool add_drive_error(const std::string& v, SimRunOptions& o, std::string* error)
   }
   sim::ErrorFault fault;
   fault.error = static_cast<uint8_t>(value);
-  fault.*at = static_cast<ValueOf<at>>(where);
+  store(fault.*at, where);
   o.machine.drive.faults.errors.push_back(fault);
   return true;
 }
 
+// The load outlasts N of the program's polls, which come 100 ms apart.
+void set_load_polls(SimRunOptions& o, uint64_t n) {
+  o.machine.board.load_ms = (n + 1) * kLoadPollMs;
+}
+
 // One busy phase for every command the program gives.
-bool set_busy_us(const std::string& v, SimRunOptions& o, std::string* error) {
-  uint64_t n;
-  if (!number_within(v, UINT32_MAX, &n, error)) return false;
+void set_busy_us(SimRunOptions& o, uint64_t n) {
   sim::DriveTiming& t = o.machine.drive.timing;
-  for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) {
-    c->busy_us = static_cast<uint32_t>(n);
-  }
-  return true;
+  for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) store(c->busy_us, n);
 }
 
 using Board = sim::BoardOptions;
@@ -230,7 +230,7 @@ const std::vector<Option>& options() {
        text<&SimRunOptions::screen_path>},
       {"--headless", "", "show nothing on the terminal", set_to<&SimRunOptions::headless>},
       {"--cards", "N", "QRX cards on the PCI bus, 0 to 4 (default: 1); the drive is on the first",
-       number<&sim::MachineOptions::cards, sim::Machine::kMaxCards>},
+       number<sim::Machine::kMaxCards, &sim::MachineOptions::cards>},
       {"--c-drive", "DIR", "host directory that stands for C:\\ (default: none)",
        text<&sim::MachineOptions::c_drive_dir, check_directory>},
       {"--realtime", "", "let delays take real time (default: virtual time, as fast as possible)",
@@ -241,21 +241,25 @@ const std::vector<Option>& options() {
       {"--board-first-reply", "BYTE",
        "the board's first reply after the load frame (default: " +
            hex_byte(Board{}.load_first_reply) + ", loading)",
-       number<&Board::load_first_reply>},
+       number<kByteMax, &Board::load_first_reply>},
       {"--board-load-polls", "N",
-       "polls the load takes before 0xFF (default: " + std::to_string(Board{}.load_busy_polls) +
-           ")",
-       number<&Board::load_busy_polls>},
+       "polls the load takes before 0xFF (default: " +
+           std::to_string(Board{}.load_ms / kLoadPollMs - 1) + ")",
+       number<INT32_MAX, set_load_polls>},
+      {"--board-revision", "BYTE",
+       "the board's revision, which the load frame must name (default: " +
+           std::to_string(Board{}.revision) + "; 0 needs 8 s more after the load)",
+       number<kByteMax, &Board::revision>},
       {"--board-status", "BYTE",
        "the board's status after the load (default: " + hex_byte(Board{}.load_status) + ", ready)",
-       number<&Board::load_status>},
+       number<kByteMax, &Board::load_status>},
       {"--board-command-reply", "BYTE",
        "the board's reply to the command byte (default: " + hex_byte(Board{}.command_reply) +
            ", go on)",
-       number<&Board::command_reply>},
+       number<kByteMax, &Board::command_reply>},
       {"--board-command-status", "BYTE",
        "the board's status after the command (default: " + hex_byte(Board{}.command_status) + ")",
-       number<&Board::command_status>},
+       number<kByteMax, &Board::command_status>},
       {"--timer-stuck", "", "the card timer's count never moves", set_to<&Board::timer_stuck>},
       {"--drive-busy", "", "the drive stays busy and takes no command",
        set_to<&Faults::stays_busy>},
@@ -282,16 +286,16 @@ const std::vector<Option>& options() {
            std::to_string(sim::DriveTiming{}.recalibrate.busy_us) + ", IDENTIFY DEVICE " +
            std::to_string(sim::DriveTiming{}.identify.busy_us) + ", READ SECTORS " +
            std::to_string(sim::DriveTiming{}.read_sectors.busy_us) + ")",
-       set_busy_us},
+       number<UINT32_MAX, set_busy_us>},
       {"--drive-capacity", "SECTORS",
        "the sectors the drive has, as IDENTIFY DEVICE reports them; a read beyond them fails "
        "(default: as many as the image holds; an image shorter reads as zeros beyond its end)",
-       number<&Drive::capacity_sectors, kLba28Max>},
+       number<kLba28Max, &Drive::capacity_sectors>},
       {"--drive-status-stuck", "BYTE",
        "the drive's status register always reads BYTE, whatever the drive is doing",
-       number<&Faults::stuck_status>},
+       number<kByteMax, &Faults::stuck_status>},
       {"--disk-full-after", "BYTES", "the disk fills up after this many bytes are written",
-       number<&sim::DiskOptions::full_after_bytes>},
+       number<INT64_MAX, &sim::DiskOptions::full_after_bytes>},
       {"--help", "", "show this text", set_to<&SimRunOptions::help>},
   };
   return kOptions;

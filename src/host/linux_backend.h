@@ -11,7 +11,7 @@
 #include "host/port_owners.h"
 #include "host/port_permission.h"
 #include "platform/backend.h"
-#include "platform/curses_terminal.h"
+#include "terminal/curses_terminal.h"
 #include "platform/posix_files.h"
 
 namespace host {

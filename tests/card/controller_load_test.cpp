@@ -50,7 +50,12 @@ class LoadFrame : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(LoadFrame, CarriesNumberRevisionAndTheShiftedAddress) {
   const FrameCase& c = GetParam();
-  LoadBench bench;
+  // A board that the frame names: the one whose image sits at the address (bit 15 is not sent).
+  sim::BoardOptions board;
+  board.number = static_cast<uint8_t>(c.number);
+  board.revision = static_cast<uint8_t>(c.revision);
+  board.image_address = c.address & 0x7FFF;
+  LoadBench bench(board);
   EXPECT_EQ(pcb_load(c.address, c.number, c.revision), 0);
   ASSERT_FALSE(bench.board().frames().empty());
   EXPECT_EQ(bench.board().frames()[0], c.frame);
@@ -59,6 +64,7 @@ TEST_P(LoadFrame, CarriesNumberRevisionAndTheShiftedAddress) {
   EXPECT_EQ(trace[0], w(kDefaultBase + kLineInit, 0x80));
   EXPECT_EQ(trace[36], w(kDefaultBase + kDev, kSelect));
   EXPECT_EQ(trace[37], w(kDefaultBase + kLink, 0x04));
+  EXPECT_EQ(bench.board().monitor().count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +92,8 @@ TEST_P(LoadWait, TakesTheTimeOfItsPolls) {
   const WaitCase& c = GetParam();
   sim::BoardOptions board;
   board.load_first_reply = c.first_reply;
-  board.load_busy_polls = c.busy_polls;
+  board.load_ms = (c.busy_polls + 1) * 100;  // the polls 100 ms apart that see it loading
+  board.revision = static_cast<uint8_t>(c.revision);
   LoadBench bench(board);
 
   EXPECT_EQ(pcb_load(kLoadAddress, kNumber, c.revision), 0);
@@ -96,6 +103,7 @@ TEST_P(LoadWait, TakesTheTimeOfItsPolls) {
   EXPECT_EQ(bench.configures_inside(), 1u);
   EXPECT_EQ(screen_text(36, 3, 28), kBlankedNotice);
   EXPECT_FALSE(bench.board().selected());
+  EXPECT_EQ(bench.board().monitor().count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,12 +114,30 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"FFAtTheFirstPoll", 0xD9, 0, kRevision, 200 + 10 + 100 + 1000 + 210, 4},
         WaitCase{"FirstReplyFFSkipsTheWait", 0xFF, 0, kRevision, 200 + 10 + 100 + 210, 3},
         WaitCase{"FirstReply55SkipsTheWait", 0x55, 0, kRevision, 200 + 10 + 100 + 210, 3},
-        WaitCase{"RevisionZeroWaitsEightSeconds", 0xD9, 0, 0, 1520 + 8000, 4},
-        WaitCase{"Revision100DoesNot", 0xD9, 0, 0x100, 1520, 4}));
+        WaitCase{"RevisionZeroWaitsEightSeconds", 0xD9, 0, 0, 1520 + 8000, 4}));
+
+// Revision 0x100 goes out as 0x00 but gets no 8 s wait: a revision 0 board, still checking its
+// image, refuses the set-up and shows 0xFF, and the run ends there.
+TEST(LoadWait, Revision100SendsZeroWithoutItsWait) {
+  sim::BoardOptions board;
+  board.revision = 0;
+  board.load_ms = 100;
+  LoadBench bench(board);
+  bench.machine->keys.push(' ');
+
+  const sim::RunResult run =
+      bench.machine->run_installed([&] { pcb_load(kLoadAddress, kNumber, 0x100); });
+
+  EXPECT_EQ(bench.load_delay_ms(), 1520u);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(screen_text(60, 3, 16), "Unknow errors FF");
+  ASSERT_GT(bench.board().monitor().count(), 0u);
+  EXPECT_EQ(bench.board().monitor().violations()[0].rule, "traffic-before-settled");
+}
 
 TEST(LoadWait, GivesUpAfterFourHundredPollsAndFortyOneSeconds) {
   sim::BoardOptions board;
-  board.load_busy_polls = 1000;  // still loading when the program stops polling
+  board.load_ms = 100'100;  // still loading when the program stops polling
   LoadBench bench(board);
   bench.machine->keys.push(' ');
 
@@ -168,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadStatus,
 
 TEST(LoadStatus, TheFirstOfTheTwoStatusReadsIsDiscarded) {
   sim::BoardOptions board;
-  board.load_first_reply = 0xFF;
-  board.load_busy_polls = 0;  // the reads after the first: FF (done), then the status
+  board.load_first_reply = 0xFF;  // no load: the reads after the first give FF, then the status
   board.load_status = 0x52;
   LoadBench bench(board);
   EXPECT_EQ(pcb_load(kLoadAddress, kNumber, kRevision), 0);

@@ -13,15 +13,19 @@ using namespace card_test;
 constexpr uint32_t kPollsPerTimeOut = 16 * 65536;
 
 // The accesses of one acknowledged byte, MSB first: clock low and its ack 0, data and the rising
-// clock and its ack 1 (the base+3 reads as their acknowledge bit alone).
-Trace byte_trace(uint16_t base, uint8_t value) {
+// clock and its ack 1 (the base+3 reads as their acknowledge bit alone). The board acknowledges
+// an edge 1.5 us after it, so the first poll after an edge, 1 us later, still sees the old level;
+// the byte's first 0x04 is no edge when the clock is already low.
+Trace byte_trace(uint16_t base, uint8_t value, bool clock_high_before) {
   Trace out;
   for (int bit = 7; bit >= 0; --bit) {
     const uint16_t b = (value >> bit) & 1;
     out.push_back(w(base + kLink, 0x04));
+    if (bit != 7 || clock_high_before) out.push_back(r(base + kCtl, 1));
     out.push_back(r(base + kCtl, 0));
     out.push_back(w(base + kLink, 0x04 + b));
     out.push_back(w(base + kLink, 0x06 + b));
+    out.push_back(r(base + kCtl, 0));
     out.push_back(r(base + kCtl, 1));
   }
   return out;
@@ -39,31 +43,37 @@ TEST(PcbSendByte, PresentsTheBitsMostSignificantFirstWithTheirHandshake) {
   CardBench bench;
   bench.use_card_at_power_on();
   const uint16_t base = bench.card().task_file_base();
+  pcb_reset_lines();
   pcb_select();
   bench.machine->bus.clear_trace();
 
   EXPECT_EQ(pcb_send_byte(0x21), 1);
 
-  EXPECT_EQ(with_ack_bits(bench.machine->bus.trace(), base), byte_trace(base, 0x21));
+  EXPECT_EQ(with_ack_bits(bench.machine->bus.trace(), base), byte_trace(base, 0x21, false));
   EXPECT_EQ(written_to(bench.machine->bus.trace(), base + kLink),
             (std::vector<uint16_t>{0x04, 0x04, 0x06, 0x04, 0x04, 0x06, 0x04, 0x05,
                                    0x07, 0x04, 0x04, 0x06, 0x04, 0x04, 0x06, 0x04,
                                    0x04, 0x06, 0x04, 0x04, 0x06, 0x04, 0x05, 0x07}));
   EXPECT_EQ(bench.board().received_bytes(), std::vector<uint8_t>{0x21});
   EXPECT_TRUE(written_to(bench.machine->bus.trace(), base + kDev).empty());
+  bench.machine->bus.clear_trace();
+  EXPECT_EQ(pcb_send_byte(0x10), 1);
+  EXPECT_EQ(with_ack_bits(bench.machine->bus.trace(), base), byte_trace(base, 0x10, true));
+  EXPECT_EQ(bench.board().monitor().count(), 0u);
 }
 
 TEST(PcbSendByte, SendsOnlyTheLowEightBits) {
   CardBench bench;
   bench.use_card_at_power_on();
+  const uint16_t link = bench.card().task_file_base() + kLink;
+  pcb_reset_lines();
   pcb_select();
   bench.machine->bus.clear_trace();
   EXPECT_EQ(pcb_send_byte(0x1A5), 1);
   const Trace high = bench.machine->bus.trace();
   bench.machine->bus.clear_trace();
   EXPECT_EQ(pcb_send_byte(0xA5), 1);
-  EXPECT_EQ(with_ack_bits(high, bench.card().task_file_base()),
-            with_ack_bits(bench.machine->bus.trace(), bench.card().task_file_base()));
+  EXPECT_EQ(written_to(high, link), written_to(bench.machine->bus.trace(), link));
   EXPECT_EQ(bench.board().received_bytes(), (std::vector<uint8_t>{0xA5, 0xA5}));
 }
 

@@ -12,8 +12,7 @@ namespace {
 constexpr uint16_t kCfgVendor = 0x00, kCfgDevice = 0x02, kCfgCommand = 0x04, kCfgBar0 = 0x10,
                    kCfgBar0High = 0x12, kCfgBar1 = 0x14;
 constexpr uint8_t kSel = 0x10;
-constexpr uint16_t kRegCtl = 3, kRegMid = 4, kRegHigh = 5, kRegDev = 6, kRegLink = 7;
-constexpr uint8_t kLinkIdle = 0x04, kLinkClock = 0x02;
+constexpr uint16_t kRegCtl = 3, kRegMid = 4, kRegHigh = 5, kRegDev = 6;
 
 struct CardMachine {
   explicit CardMachine(const sim::MachineOptions& options = {}) : machine(options) {}
@@ -33,16 +32,6 @@ struct CardMachine {
   }
   uint8_t in(uint16_t reg) { return machine.bus.in8(base + reg); }
   void out(uint16_t reg, uint8_t value) { machine.bus.out8(base + reg, value); }
-  bool ack() { return (in(kRegCtl)&1) != 0; }
-  // One byte over the link, MSB first, without looking at the acknowledge.
-  void send(uint8_t byte) {
-    for (int bit = 7; bit >= 0; --bit) {
-      const uint8_t data = (byte >> bit) & 1;
-      out(kRegLink, kLinkIdle);
-      out(kRegLink, kLinkIdle | data);
-      out(kRegLink, kLinkIdle | kLinkClock | data);
-    }
-  }
   uint32_t count_at_ports() {
     return uint32_t{in(kRegCtl)} >> 4 | uint32_t{in(kRegDev)} << 4 | uint32_t{in(kRegHigh)} << 12 |
            uint32_t{in(kRegMid)} << 20;
@@ -132,7 +121,10 @@ TEST(QrxCardBoard, TheCountRunsAt125PerMillisecondUnlessHeld) {
   CardMachine m;
   sim::ControllerBoard& board = m.machine.cards[0]->board();
   m.out(kRegDev, kSel);
-  m.out(kRegCtl, 0x51);  // clear
+  m.out(kRegCtl, 0x51);  // clear: the count stays at zero until 0x57
+  m.machine.clock.advance_ns(1'000'000);
+  EXPECT_EQ(board.count(), 0u);
+  m.out(kRegCtl, 0x57);
   const uint32_t start = board.count();
   m.machine.clock.advance_ns(1'000'000);
   EXPECT_EQ(board.count() - start, 125u);
@@ -152,6 +144,7 @@ TEST(QrxCardBoard, TheCountShowsInFourRegistersAndWrapsAt28Bits) {
   CardMachine m;
   m.out(kRegDev, kSel);
   m.out(kRegCtl, 0x51);
+  m.out(kRegCtl, 0x57);
   m.out(kRegCtl, 0x59);
   EXPECT_EQ(m.count_at_ports(), 0u);
   m.out(kRegCtl, 0x5F);
@@ -174,89 +167,6 @@ TEST(QrxCardBoard, StuckTimerShowsItsCountWhateverTheControlBytes) {
   m.out(kRegCtl, 0x5F);
   m.machine.clock.advance_ns(10'000'000);
   EXPECT_EQ(m.count_at_ports(), 0x0123456u);
-}
-
-TEST(QrxCardBoard, TheAcknowledgeFollowsTheClockAndBytesCompleteAfterEightEdges) {
-  CardMachine m;
-  const sim::ControllerBoard& board = m.machine.cards[0]->board();
-  m.out(kRegDev, kSel);
-  EXPECT_FALSE(m.ack());
-  m.out(kRegLink, kLinkIdle | 1);
-  EXPECT_FALSE(m.ack());
-  m.out(kRegLink, kLinkIdle | kLinkClock | 1);
-  EXPECT_TRUE(m.ack());
-  m.out(kRegLink, kLinkIdle | kLinkClock);  // still high: no new bit
-  m.out(kRegLink, kLinkIdle);
-  EXPECT_FALSE(m.ack());
-  // Six more bits make seven; a new selection throws the unfinished byte away.
-  for (int k = 0; k < 6; ++k) {
-    m.out(kRegLink, kLinkIdle);
-    m.out(kRegLink, kLinkIdle | kLinkClock);
-  }
-  m.out(kRegDev, 0x00);
-  m.out(kRegDev, kSel);
-  EXPECT_TRUE(board.frames().empty());
-  m.send(0x21);
-  m.send(0x10);
-  m.out(kRegDev, kSel);  // selecting again while selected keeps the frame
-  m.send(0x33);
-  m.out(kRegDev, 0x00);
-  m.out(kRegDev, kSel);
-  m.send(0x44);
-  EXPECT_EQ(board.frames(), (std::vector<std::vector<uint8_t>>{{0x21, 0x10, 0x33}, {0x44}}));
-  EXPECT_EQ(board.received_bytes(), (std::vector<uint8_t>{0x21, 0x10, 0x33, 0x44}));
-}
-
-TEST(QrxCardBoard, SilentAndStuckAcknowledge) {
-  sim::MachineOptions silent;
-  silent.board.silent = true;
-  CardMachine s(silent);
-  s.out(kRegDev, kSel);
-  s.send(0x21);
-  EXPECT_FALSE(s.ack());
-  EXPECT_EQ(s.in(kRegLink), 0x00);
-  EXPECT_TRUE(s.machine.cards[0]->board().frames().empty());
-
-  sim::MachineOptions stuck;
-  stuck.board.ack_stuck = true;
-  CardMachine t(stuck);
-  t.out(kRegDev, kSel);
-  t.out(kRegLink, kLinkIdle);
-  EXPECT_TRUE(t.ack());
-  t.send(0x21);
-  EXPECT_EQ(t.machine.cards[0]->board().received_bytes(), std::vector<uint8_t>{0x21});
-}
-
-TEST(QrxCardBoard, RepliesToACommandFrame) {
-  sim::MachineOptions options;
-  options.board.power_on_reply = 0x3E;
-  options.board.command_reply = 0xC7;
-  options.board.command_status = 0x5B;
-  CardMachine m(options);
-  m.out(kRegDev, kSel);
-  EXPECT_EQ(m.in(kRegLink), 0x3E);
-  m.send(0x21);
-  EXPECT_EQ(m.in(kRegLink), 0xC7);
-  EXPECT_EQ(m.in(kRegLink), 0xC7);
-  m.send(0x10);
-  EXPECT_EQ(m.in(kRegLink), 0x5B);
-}
-
-TEST(QrxCardBoard, ALoadReportsBusyThenDoneThenItsStatus) {
-  sim::MachineOptions options;
-  options.board.load_busy_polls = 2;
-  options.board.load_status = 0x53;
-  CardMachine m(options);
-  const sim::ControllerBoard& board = m.machine.cards[0]->board();
-  m.out(kRegDev, kSel);
-  for (uint8_t b : {0x99, 0x07, 0x02, 0x24, 0x68}) m.send(b);
-  ASSERT_EQ(board.loads().size(), 1u);
-  EXPECT_EQ(board.loads()[0].number, 0x07);
-  EXPECT_EQ(board.loads()[0].revision, 0x02);
-  EXPECT_EQ(board.loads()[0].address, 0x2468);
-  std::vector<uint8_t> replies;
-  for (int k = 0; k < 6; ++k) replies.push_back(m.in(kRegLink));
-  EXPECT_EQ(replies, (std::vector<uint8_t>{0xD9, 0xD9, 0xD9, 0xFF, 0x53, 0x53}));
 }
 
 }  // namespace

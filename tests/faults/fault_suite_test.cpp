@@ -92,13 +92,14 @@ struct ScreenText {
 };
 
 enum class Workdir {
-  kDefectsDir,         // an empty defects directory
-  kNoDefectsDir,       // none
-  kReadOnlySortedBin,  // defects holds a read-only sorted.bin from an earlier run
-  kIncompleteConfig,   // defects, and a PCI_CONF.ADR without DEVICE
-  kConfigFifo,         // defects, and a FIFO by the name of PCI_CONF.ADR
-  kDefectsSymlink,     // defects is a symlink to a directory elsewhere
-  kPlanted,            // defects holds the row's planted entry in an output file's place
+  kDefectsDir,          // an empty defects directory
+  kNoDefectsDir,        // none
+  kReadOnlySortedBin,   // defects holds a read-only sorted.bin from an earlier run
+  kIncompleteConfig,    // defects, and a PCI_CONF.ADR without DEVICE
+  kConfigFifo,          // defects, and a FIFO by the name of PCI_CONF.ADR
+  kDefectsSymlink,      // defects is a symlink to a directory elsewhere
+  kPlanted,             // defects holds the row's planted entry in an output file's place
+  kRevisionZeroConfig,  // defects, and a PCI_CONF.ADR for a revision 0 board
 };
 
 // What a hostile user may leave in an output file's place, next to a victim file outside defects.
@@ -148,6 +149,9 @@ constexpr int kRunLimitSeconds = 1800;
 const std::string kConfigWithoutDevice =
     "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
     "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n";
+const std::string kConfigRevisionZero =
+    "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
+    "PCB_NUM=0003\r\nPCB_REV=0000\r\nPCB_ADR=0200\r\n";
 
 // Texts of the bring-up, the drive layer and the conversion, at their places.
 const ScreenText kConfigDefaults = {5, 1, "F Auto ADRES"};
@@ -278,6 +282,10 @@ std::vector<FaultCase> fault_cases() {
        {{5, 1, "Catalog Load"}, {40, 10, "E Auto ADRES"}, {40, 2, "W PCI_BAR:  :   0 1E9,"},
         board_status("Abort comand")},
        kNoFiles},
+
+      // A revision 0 board, configured as such: the load's 8 s more, then the whole run.
+      {"revision_zero_board", "--board-revision 0", "", Workdir::kRevisionZeroConfig, 0,
+       kBringUpSeconds, 8, {kModelLine, kClosing}, all},
 
       // The drive.
       // A drive that stays busy: the first reset's busy wait spends its 20000 timer units (1 ms
@@ -474,6 +482,9 @@ class FaultSuite : public ::testing::TestWithParam<FaultCase> {
     }
     if (workdir == Workdir::kIncompleteConfig) {
       std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << kConfigWithoutDevice;
+    }
+    if (workdir == Workdir::kRevisionZeroConfig) {
+      std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << kConfigRevisionZero;
     }
     if (workdir == Workdir::kReadOnlySortedBin) {
       const fs::path old = dir_ / "defects" / "sorted.bin";

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qrxlog_options.h"
+#include "host/qrxlog_options.h"
 
 namespace {
 

@@ -44,9 +44,9 @@ adr frame 0001 8086 7010 0170 FFFE  # FFFE: no load frame
 adr atapiix 0001 8086 7010 01F0 0200
 
 "$top/pc/initramfs.sh" -o "$out/initramfs.cpio.gz" --init "$here/guest-init.sh" \
-  --bin "$build/src/app/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf" \
+  --bin "$build/src/host/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf" \
   --module ata_piix --bin "$build/tests/host/host_qrxlog_start_test" \
-  --bin "$build/src/app/qrxlog:$build/src/app/qrxlog"
+  --bin "$build/src/host/qrxlog:$build/src/host/qrxlog"
 t_built=$(ts)
 
 # A server of its own, so that two runs on one machine (two checkouts) never meet.

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/curses_terminal.h"
+#include "terminal/curses_terminal.h"
 
 namespace {
 

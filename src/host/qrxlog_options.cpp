@@ -1,4 +1,4 @@
-#include "app/qrxlog_options.h"
+#include "host/qrxlog_options.h"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "app/qrxlog_options.h"
+#include "host/qrxlog_options.h"
 #include "card/pci_setup.h"
 #include "host/linux_backend.h"
 #include "platform/backend.h"

@@ -1,0 +1,39 @@
+#include "sim/board_link.h"
+
+namespace sim {
+
+BoardLink::Written BoardLink::write(bool data, bool clock, uint64_t now_ns) {
+  Written out;
+  const bool acknowledged = !any_edge_ || now_ns >= edge_ns_ + kAckLatencyNs;
+  out.early = !acknowledged && (data != data_ || clock != clock_);
+  if (clock != clock_) {
+    ack_before_ = ack(now_ns);
+    edge_ns_ = now_ns;
+    any_edge_ = true;
+  }
+  if (clock && !clock_) {
+    out.data_with_rise = data != data_;
+    shift_ = static_cast<uint8_t>(shift_ << 1 | (data ? 1 : 0));
+    if (++bits_ == kBitsPerByte) {
+      out.byte_done = true;
+      out.byte = shift_;
+      bits_ = 0;
+      shift_ = 0;
+    }
+  }
+  data_ = data;
+  clock_ = clock;
+  return out;
+}
+
+bool BoardLink::ack(uint64_t now_ns) const {
+  if (any_edge_ && now_ns < edge_ns_ + kAckLatencyNs) return ack_before_;
+  return clock_;
+}
+
+void BoardLink::drop_partial_byte() {
+  bits_ = 0;
+  shift_ = 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,43 @@
+// The board's end of the bit-serial link in base+7: the host drives a data and a clock line, the
+// board takes the data bit at each rising clock, most significant bit first, and answers every
+// clock edge on its acknowledge line once its firmware has seen the edge, a short while later.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+class BoardLink {
+ public:
+  // How long the firmware takes to notice a clock edge and mirror it on the acknowledge line.
+  static constexpr uint64_t kAckLatencyNs = 1500;
+
+  // What one write of the lines did.
+  struct Written {
+    bool early = false;           // a line changed before the previous clock edge was acknowledged
+    bool data_with_rise = false;  // the data line changed in the same write as the rising clock
+    bool byte_done = false;
+    uint8_t byte = 0;  // the completed byte, when byte_done
+  };
+
+  // The host sets the lines to `data` and `clock` at `now_ns`.
+  Written write(bool data, bool clock, uint64_t now_ns);
+  // The acknowledge line as the host reads it at `now_ns`.
+  bool ack(uint64_t now_ns) const;
+  // A new selection: the bits of an unfinished byte are lost.
+  void drop_partial_byte();
+
+ private:
+  static constexpr int kBitsPerByte = 8;
+
+  bool data_ = false;
+  bool clock_ = false;
+  // The acknowledge follows the clock: `ack_before_` until the edge at `edge_ns_` is seen.
+  bool ack_before_ = false;
+  uint64_t edge_ns_ = 0;
+  bool any_edge_ = false;
+  int bits_ = 0;
+  uint8_t shift_ = 0;
+};
+
+}  // namespace sim
