@@ -24,9 +24,10 @@ HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
 # is installed in.
 PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian debootstrap)
 # The USB stick image: the guest kernel and initramfs (pc/), GRUB for BIOS and UEFI, the FAT
-# partition made and filled without mounting it, the console's Cyrillic font and setfont.
+# partition made and filled without mounting it, the console's Cyrillic font and setfont, tput
+# for the run's view.
 USB_PACKAGES=(busybox-static cpio xz-utils grub-pc-bin grub-efi-amd64-bin mtools dosfstools fdisk
-              console-setup-linux kbd)
+              console-setup-linux kbd ncurses-bin)
 # Its tests boot it in QEMU with SeaBIOS and with OVMF (UEFI) and read the screen with Python.
 USB_TEST_PACKAGES=(qemu-system-x86 ovmf python3)
 USB_TEST_RECORDS=60
@@ -116,9 +117,10 @@ test_package() {
 # The bootable USB stick image, build/qrxlog-usb.img.
 usb_image() {
   install_missing "${PACKAGES[@]}" "${USB_PACKAGES[@]}"
-  configure_and_build release --target qrxlog
+  configure_and_build release --target qrxlog qrxreport
   pc/kernel.sh
-  usb/build-image.sh build/release/src/host/qrxlog build/qrxlog-usb.img
+  usb/build-image.sh build/release/src/host/qrxlog build/release/tools/qrxreport/qrxreport \
+    build/qrxlog-usb.img
 }
 
 # The image booted from a USB stick in QEMU, on BIOS and on UEFI.
@@ -129,7 +131,8 @@ test_usb() {
   # The QEMU PC's log drive (tests/pc), with fewer records: the conversion is tested there.
   build/release/tests/pc/make_log_image build/usb-test-log.img "$USB_TEST_RECORDS"
   python3 tests/usb/boot_test.py --image build/qrxlog-usb.img --qrxsim build/release/src/app/qrxsim \
-    --log-image build/usb-test-log.img --work build/usb-test
+    --qrxreport build/release/tools/qrxreport/qrxreport --log-image build/usb-test-log.img \
+    --records "$USB_TEST_RECORDS" --work build/usb-test
 }
 
 # qrxlog on a real kernel: a QEMU PC with QEMU's IDE drive in the card's place.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the bootable USB stick image: a raw disk image to write to a stick with dd.
 #
-#   usb/build-image.sh QRXLOG OUT.img      (QRXLOG: the built qrxlog executable)
+#   usb/build-image.sh QRXLOG QRXREPORT OUT.img      (the built qrxlog and qrxreport executables)
 #
 # The disk: an MBR with GRUB's boot sector, GRUB's BIOS core image in the gap before the first
 # partition, and one FAT partition labelled QRXLOG (type 0x0C, active, so that every BIOS boots it
@@ -11,14 +11,17 @@
 #   boot/vmlinuz, boot/initrd.img Debian's kernel (pc/kernel.sh) and the initramfs (usb/init.sh)
 #   PCI_CONF.ADR                  the card's configuration, the defaults: the operator edits it
 #   defects/                      one subdirectory of five files per run
+#   qrxlog-runs.db                qrxreport's archive of every run (made by the first run)
 # Everything comes from Debian's packages (grub-pc-bin, grub-efi-amd64-bin, mtools, dosfstools,
-# fdisk, console-setup-linux, kbd, busybox-static) and needs no root, no loop device, no mount.
+# fdisk, console-setup-linux, kbd, ncurses-bin, busybox-static) and needs no root, no loop device,
+# no mount.
 set -euo pipefail
-[ $# -eq 2 ] || { sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -eq 3 ] || { sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 qrxlog=$1
-out=$2
+qrxreport=$2
+out=$3
 
 readonly LABEL=QRXLOG
 readonly SECTOR=512
@@ -54,13 +57,14 @@ kernel=$top/build/pc/kernel
 work=$(mktemp -d "${TMPDIR:-/tmp}/qrx-usb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# 1. The initramfs: the stick's init, qrxlog, setfont and its Cyrillic font, the modules.
+# 1. The initramfs: the stick's init, qrxlog, qrxreport (with SQLite and ncurses' terminfo
+# library) and tput for the view after a run, setfont and its Cyrillic font, the modules.
 zcat "$FONT" > "$work/console.psf"
 module_args=()
 for m in "${MODULES[@]}"; do module_args+=(--module "$m"); done
 printf '%s\n' "${MODULES[@]}" > "$work/stick-modules"
 "$top/pc/initramfs.sh" -o "$work/initrd.img" --init "$here/init.sh" \
-  --bin "$qrxlog" --bin "$(command -v setfont)" \
+  --bin "$qrxlog" --bin "$qrxreport" --bin "$(command -v tput)" --bin "$(command -v setfont)" \
   --add "$work/console.psf:/usr/share/consolefonts/console.psf" \
   --add "$work/stick-modules:/etc/stick-modules" "${module_args[@]}"
 

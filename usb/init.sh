@@ -2,8 +2,11 @@
 # shellcheck shell=busybox
 # /init of the qrxlog stick: finds the stick it booted from by its label, runs qrxlog once on the
 # first virtual console in the stick's top directory, each run's five files in a new directory
-# defects/<date>_<time>, then unmounts the stick and powers off on a key. No prompt, no network.
+# defects/<date>_<time>, shows the run's summary and zone map and adds the run to the database of
+# runs on the stick, then unmounts the stick and powers off on a key. No prompt, no network.
 export PATH=/bin:/sbin:/usr/bin:/usr/sbin
+# The console's terminfo entry, for tput and qrxreport's colours.
+export TERM=linux
 
 readonly LABEL=QRXLOG
 readonly STICK=/mnt/stick
@@ -14,6 +17,12 @@ readonly MODULES=/etc/stick-modules
 # USB disks show up a second or two after their controller's driver loads; a stick that has not
 # appeared after this long is not there.
 readonly STICK_WAIT_TENTHS=300
+# Every run the stick has made, in qrxreport's archive, in the stick's top directory.
+readonly RUNS_DB=qrxlog-runs.db
+# The console's last row (counted from 0, as tput counts): the line after a run stands there.
+readonly LAST_ROW=24
+# qrxreport's exit statuses up to this one mean it read the run (0 the files agree, 1 findings).
+readonly QRXREPORT_FINDINGS=1
 
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
@@ -31,12 +40,28 @@ drop_typed_keys() {
   while read -r -s -n 1 -t 0.2 _; do :; done
 }
 
-# Says LINE on the console, waits for a key and powers the PC off.
+# Says LINE on the console's last row, waits for a key and powers the PC off.
 finish() {
   drop_typed_keys
+  tput cup $LAST_ROW 0
   printf '%s' "$1"
   read -r -s -n 1 _
   poweroff -f
+}
+
+# The run in DIR (relative to the stick's top directory, the current one): its summary and zone
+# map replace the program's last screen, in at most 24 rows above the last line, and it is added
+# to the database of runs. Files that cannot be read leave qrxreport's message there instead, and
+# the run is not archived.
+show_and_archive() {
+  tput clear
+  qrxreport --tty "$1"
+  [ $? -le $QRXREPORT_FINDINGS ] || return
+  qrxreport archive $RUNS_DB "$1" >/dev/null 2>&1
+  if [ $? -gt $QRXREPORT_FINDINGS ]; then
+    tput cup $((LAST_ROW - 1)) 0
+    printf '%s' "This run could not be added to $RUNS_DB on the stick."
+  fi
 }
 
 for module in $(cat $MODULES); do
@@ -82,8 +107,15 @@ status=$?
 exec <$CONSOLE >$CONSOLE 2>&1
 
 where="Files on the stick: defects\\$run."
+umount_failed=
+umount $STICK/defects || umount_failed=1
+# A run that ended without files (Escape at the Time out prompt) has nothing to show or keep: the
+# program's last screen, which tells why, stays.
+if [ -z "$umount_failed" ] && [ -n "$(ls -A "$STICK/defects/$run")" ]; then
+  (cd $STICK && show_and_archive "defects/$run")
+fi
 sync
-if ! umount $STICK/defects || ! umount $STICK; then
+if [ -n "$umount_failed" ] || ! umount $STICK; then
   finish "The stick $LABEL could not be unmounted: its files may be incomplete. Switch off."
 fi
 if [ $status -eq 0 ]; then

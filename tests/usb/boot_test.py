@@ -5,16 +5,21 @@
 The PC: a USB stick (qemu-xhci + usb-storage) holding the image, and an IDE channel where the card's
 task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Per firmware:
   1. PCI_CONF.ADR on the stick reaches that drive directly (QRX_EN=0000). The first boot runs to
-     the end: its final screen, its line on the last row, and, read back with mtools after the
-     power-off, the five files byte for byte against a qrxsim run on the same drive image, model,
-     serial, date and time.
+     the end: its final screen, the run's summary and zone map as qrxreport --tty draws them for
+     the same files, with its line on the last row; read back with mtools after the power-off, the
+     five files byte for byte against a qrxsim run on the same drive image, model, serial, date
+     and time, and the stick's database of runs holding that run once, as qrxreport archives it.
   2. The stick's own PCI_CONF.ADR, the defaults, which name no card of this PC. The second boot
-     shows the Time out prompt; Escape ends the run, and the first run's files are still there.
+     shows the Time out prompt; Escape ends the run, whose screen stays with the line below it;
+     the first run's files are still there and the database holds the first run alone, unchanged.
   3. On SeaBIOS, a boot with the stick write-protected says so, runs nothing and changes nothing.
+  4. On SeaBIOS, a drive run with a file that is not a database in the database's place: the view,
+     a note above the last line that the run was not added, the file unchanged.
 The screen is read from QEMU's screen dump by the console font's glyphs; keys go in through the
 monitor's sendkey, as key presses on the PC's keyboard.
 
-    boot_test.py --image IMG --qrxsim QRXSIM --log-image LOG --work DIR [--firmware NAME]...
+    boot_test.py --image IMG --qrxsim QRXSIM --qrxreport QRXREPORT --log-image LOG --records N
+                 --work DIR [--firmware NAME]...
 """
 
 import argparse
@@ -25,6 +30,7 @@ import os
 import re
 import shutil
 import socket
+import sqlite3
 import subprocess
 import sys
 import time
@@ -54,10 +60,23 @@ PROMPT_LATIN_PART = (40, 19, " ABORT   ")
 END_LINE_START = "Files on the stick: "
 DONE_LINE = END_LINE_START + "defects\\{run}. You may switch the PC off now."
 WRITE_PROTECTED_LINE = "The stick QRXLOG is write-protected: nothing was run. Press a key."
-# The stick's side of the boot is the same on both firmwares: one of them is enough.
-WRITE_PROTECTION_FIRMWARE = "seabios"
+# The stick's side of the boot is the same on both firmwares: one of them is enough for the boots
+# that test only that side.
+STICK_SIDE_FIRMWARE = "seabios"
 ATA_DRIVERS = "/drivers/ata/"
 STICK_DRIVERS = ["xhci-pci.ko", "ehci-pci.ko", "usb-storage.ko", "sd_mod.ko", "vfat.ko", "nls_cp437.ko"]
+# Every run on the stick in qrxreport's archive, and what SQLite leaves beside it while it writes.
+RUNS_DB = "qrxlog-runs.db"
+RUNS_DB_JOURNAL = RUNS_DB + "-journal"
+# The view stands above the stick's line, which has the last row to itself.
+VIEW_ROWS = 24
+NOT_ARCHIVED_LINE = f"This run could not be added to {RUNS_DB} on the stick."
+NOT_A_DATABASE = b"A note, not a database: the runs are in defects.\r\n" * 100
+# The view's first rows: its directory, the drive, the run's counts (after the fixed-width date
+# and time), and the files' verdict.
+VIEW_DRIVE = (1, 2, f'Drive "{DRIVE_MODEL}')
+VIEW_RECORDS_COLUMN = 26
+VIEW_AGREE = (1, 4, "Files: all five agree.")
 RUN_NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)(\d\d)(\d\d)$")
 
 # Bounds under TCG on a slow CI machine: firmware, GRUB, kernel, USB and the run itself.
@@ -201,6 +220,45 @@ def fetch_run(stick, run, into):
     return names
 
 
+def fetch_runs_db(stick, into):
+    """The stick's database of runs, copied to INTO: its runs and their defects, as rows."""
+    top = mtools("mdir", "-b", "-i", stick + FAT, "::").split()
+    expect("::/" + RUNS_DB in top, f"no {RUNS_DB} on the stick: {top}")
+    mtools("mcopy", "-o", "-i", stick + FAT, "::" + RUNS_DB, into)
+    return runs_db_rows(into)
+
+
+def runs_db_rows(path):
+    db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+    try:
+        check = db.execute("PRAGMA integrity_check").fetchall()
+        expect(check == [("ok",)], f"{path}: integrity_check says {check}")
+        runs = db.execute(
+            "SELECT d.model, d.serial, r.digest, r.run_at, r.records, r.sorted_keys, r.agree, r.source,"
+            " r.distinct_defects, r.new_defects FROM runs r JOIN drives d ON d.id = r.drive_id"
+            " ORDER BY r.id").fetchall()
+        defects = db.execute("SELECT run_id, lba FROM defects ORDER BY run_id, lba").fetchall()
+        return runs, defects
+    finally:
+        db.close()
+
+
+def host_view(qrxreport, work, run, files):
+    """qrxreport --tty's lines for the run's FILES, named defects/RUN as on the stick (plain: not
+    on a terminal)."""
+    shutil.copytree(files, os.path.join(work, "defects", run))
+    shown = subprocess.run([qrxreport, "--tty", f"defects/{run}"], cwd=work, check=True,
+                           capture_output=True, text=True).stdout
+    return shown.rstrip("\n").split("\n")
+
+
+def host_archive(qrxreport, work, run):
+    """The run of host_view archived by qrxreport on this machine: the rows the stick must hold."""
+    subprocess.run([qrxreport, "archive", RUNS_DB, f"defects/{run}"], cwd=work, check=True,
+                   capture_output=True)
+    return runs_db_rows(os.path.join(work, RUNS_DB))
+
+
 def qrxsim_run(qrxsim, work, config, keys, options):
     """A qrxsim run in a fresh directory holding CONFIG: its directory and final screen lines."""
     os.makedirs(os.path.join(work, "defects"))
@@ -307,11 +365,25 @@ def drive_run(firmware, args, work, stick, shipped, times):
         "--image", args.log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
         "--date", "%04d-%02d-%02d" % stamp[:3], "--time", "%02d:%02d:%02d" % stamp[3:]])
     expect_same_files(got, os.path.join(sim, "defects"), f"{firmware}: the drive run against qrxsim")
-    # On its end the program prints its screen once more, which moves it up one row; the stick's
-    # line follows on the last row.
-    screen_matches(final, console_screen.whole_screen(sim_screen[1:] + [DONE_LINE.format(run=run)]),
+    # The run's view replaces the program's last screen, the stick's line on the last row.
+    host = os.path.join(work, "host")
+    view = host_view(args.qrxreport, host, run, got)
+    expect(len(view) <= VIEW_ROWS, f"{firmware}: qrxreport's view has {len(view)} lines")
+    screen_matches(final, console_screen.whole_screen(view + [""] * (VIEW_ROWS - len(view)) +
+                                                      [DONE_LINE.format(run=run)]),
                    f"{firmware}: the drive run's final screen")
-    return run, got
+    # The same rows, told apart from qrxreport: a view of nothing but an error would match itself.
+    screen_matches(final, [(1, 1, f"qrxreport: defects/{run}"), VIEW_DRIVE,
+                           (VIEW_RECORDS_COLUMN, 3, f"Records {args.records} "), VIEW_AGREE],
+                   f"{firmware}: the drive run's summary")
+    stored = fetch_runs_db(stick, os.path.join(work, "runs-after-boot1.db"))
+    expect(len(stored[0]) == 1, f"{firmware}: after the first boot {RUNS_DB} holds {stored[0]}")
+    model, serial, records = stored[0][0][:2] + stored[0][0][4:5]
+    expect((model.strip(), serial.strip(), records) == (DRIVE_MODEL, DRIVE_SERIAL, args.records),
+           f"{firmware}: {RUNS_DB} holds the run as {stored[0][0]}")
+    expect(stored == host_archive(args.qrxreport, host, run),
+           f"{firmware}: {RUNS_DB} holds the run otherwise than qrxreport archive here stores it")
+    return run, got, stored
 
 
 def no_card_run(firmware, args, work, stick, shipped, times):
@@ -330,6 +402,7 @@ def no_card_run(firmware, args, work, stick, shipped, times):
         return end_of_run(pc, POWER_OFF_SECONDS)
 
     final, times["boot 2 (Time out, Escape)"] = boot(work, "boot2", firmware, stick, args, steps)
+    # A run without files shows no view: the program's last screen stays, moved up one row.
     runs = run_directories(stick)
     expect(len(runs) == 2, f"{firmware}: after the second boot defects/ holds {runs}, not two runs")
     screen_matches(final, console_screen.whole_screen(sim_screen[1:] + [DONE_LINE.format(run=runs[1])]),
@@ -357,6 +430,30 @@ def write_protected_run(firmware, args, work, stick, times):
            f"{firmware}: the write-protected boot changed the stick")
 
 
+def not_a_database_run(firmware, args, work, stick, times):
+    """A drive run when the database's name holds another file: the run is kept and said to be
+    not archived, the file is left as it was."""
+    drive_config = os.path.join(work, "drive.ADR")
+    put_config(stick, drive_config)
+    junk = os.path.join(work, "not-a-database")
+    with open(junk, "wb") as f:
+        f.write(NOT_A_DATABASE)
+    mtools("mcopy", "-o", "-i", stick + FAT, junk, "::" + RUNS_DB)
+    final, times["boot 4 (not a database)"] = boot(work, "boot4", firmware, stick, args,
+                                                   lambda pc: end_of_run(pc, BOOT_SECONDS))
+    runs = run_directories(stick)
+    expect(len(runs) == 3, f"{firmware}: after the fourth boot defects/ holds {runs}, not three runs")
+    screen_matches(final, [(1, 1, f"qrxreport: defects/{runs[2]}"), VIEW_DRIVE,
+                           (1, VIEW_ROWS, NOT_ARCHIVED_LINE.ljust(80)),
+                           (1, VIEW_ROWS + 1, DONE_LINE.format(run=runs[2]))],
+                   f"{firmware}: the final screen of a run that could not be archived")
+    back = os.path.join(work, "not-a-database-after")
+    mtools("mcopy", "-i", stick + FAT, "::" + RUNS_DB, back)
+    expect(open(back, "rb").read() == NOT_A_DATABASE, f"{firmware}: the file in {RUNS_DB}'s place changed")
+    expect(fetch_run(stick, runs[2], os.path.join(work, "run3")) == FILES,
+           f"{firmware}: the run that could not be archived lost its files")
+
+
 def test_firmware(firmware, args, work):
     os.makedirs(work)
     stick = os.path.join(work, "stick.img")
@@ -364,14 +461,20 @@ def test_firmware(firmware, args, work):
     shipped = os.path.join(work, "shipped.ADR")
     mtools("mcopy", "-i", stick + FAT, "::PCI_CONF.ADR", shipped)
     times = {}
-    first, first_files = drive_run(firmware, args, work, stick, shipped, times)
+    first, first_files, first_stored = drive_run(firmware, args, work, stick, shipped, times)
     runs = no_card_run(firmware, args, work, stick, shipped, times)
     expect(runs[0] == first, f"{firmware}: the second boot lost the first run {first}: {runs}")
     kept = os.path.join(work, "run1-after")
     fetch_run(stick, first, kept)
     expect_same_files(kept, first_files, f"{firmware}: the first run after the second boot")
-    if firmware == WRITE_PROTECTION_FIRMWARE:
+    stored = fetch_runs_db(stick, os.path.join(work, "runs-after-boot2.db"))
+    expect(stored == first_stored, f"{firmware}: after the no-card boot {RUNS_DB} holds {stored[0]},"
+           f" not the first run alone as before: {first_stored[0]}")
+    top = mtools("mdir", "-b", "-i", stick + FAT, "::")
+    expect(RUNS_DB_JOURNAL not in top, f"{firmware}: SQLite's journal was left on the stick: {top}")
+    if firmware == STICK_SIDE_FIRMWARE:
         write_protected_run(firmware, args, work, stick, times)
+        not_a_database_run(firmware, args, work, stick, times)
     return times
 
 
@@ -379,11 +482,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--image", required=True)
     parser.add_argument("--qrxsim", required=True)
+    parser.add_argument("--qrxreport", required=True)
     parser.add_argument("--log-image", required=True)
+    parser.add_argument("--records", required=True, type=int, help="the log image's defect records")
     parser.add_argument("--work", required=True)
     parser.add_argument("--firmware", action="append", choices=["seabios", "ovmf"])
     args = parser.parse_args()
-    args.image, args.qrxsim, args.log_image = (os.path.abspath(p) for p in (args.image, args.qrxsim, args.log_image))
+    args.image, args.qrxsim, args.qrxreport, args.log_image = (
+        os.path.abspath(p) for p in (args.image, args.qrxsim, args.qrxreport, args.log_image))
     args.font = console_screen.Font(FONT)
     shutil.rmtree(args.work, ignore_errors=True)
     failed = False
