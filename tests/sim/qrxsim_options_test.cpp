@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/sim_options.h"
+#include "qrxsim/sim_options.h"
 
 namespace {
 

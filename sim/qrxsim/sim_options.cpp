@@ -1,4 +1,4 @@
-#include "app/sim_options.h"
+#include "qrxsim/sim_options.h"
 
 #include <charconv>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/sim_paths.h"
+#include "qrxsim/sim_paths.h"
 
 namespace {
 
