@@ -74,10 +74,10 @@ demo() {
   cd "$dir"
   if [ -t 0 ] && [ -t 1 ]; then
     # At the card's own pace, so that the progress can be watched.
-    ../../build/release/src/app/qrxsim --realtime
+    ../../build/release/sim/qrxsim/qrxsim --realtime
   else
     # No terminal to show the screen in: run headless, answer every prompt, print the screen.
-    ../../build/release/src/app/qrxsim --headless --keys esc,esc,esc,esc --screen screen.txt || true
+    ../../build/release/sim/qrxsim/qrxsim --headless --keys esc,esc,esc,esc --screen screen.txt || true
     cat screen.txt
   fi
   echo "Output files: $(pwd)/defects"
@@ -130,7 +130,7 @@ test_usb() {
   configure_and_build release --target qrxsim make_log_image
   # The QEMU PC's log drive (tests/pc), with fewer records: the conversion is tested there.
   build/release/tests/pc/make_log_image build/usb-test-log.img "$USB_TEST_RECORDS"
-  python3 tests/usb/boot_test.py --image build/qrxlog-usb.img --qrxsim build/release/src/app/qrxsim \
+  python3 tests/usb/boot_test.py --image build/qrxlog-usb.img --qrxsim build/release/sim/qrxsim/qrxsim \
     --qrxreport build/release/tools/qrxreport/qrxreport --log-image build/usb-test-log.img \
     --records "$USB_TEST_RECORDS" --work build/usb-test
 }

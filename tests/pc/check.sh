@@ -104,7 +104,7 @@ compare_with_qrxsim() {  # RUN
   [ $((seen - base)) -ge 0 ] && [ $((seen - base)) -le 120 ] ||
     fail "$run: sorted.txt says $date $time, not within 120 s after $PC_RTC_BASE"
   rm -rf "$sim" && mkdir -p "$sim/defects"
-  (cd "$sim" && "$build/src/app/qrxsim" --image "$out/log.img" --model "$PC_MODEL" \
+  (cd "$sim" && "$build/sim/qrxsim/qrxsim" --image "$out/log.img" --model "$PC_MODEL" \
     --serial "$PC_SERIAL" --date "$date" --time "$time" --headless --screen screen.txt \
     </dev/null >/dev/null 2>qrxsim.err) || fail "$run: qrxsim on the same drive: status $?"
   local f

@@ -1,4 +1,4 @@
-#include "app/sim_paths.h"
+#include "qrxsim/sim_paths.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/program.h"
-#include "app/sim_options.h"
-#include "app/sim_paths.h"
+#include "qrxsim/sim_options.h"
+#include "qrxsim/sim_paths.h"
 #include "terminal/curses_terminal.h"
 #include "platform/screen.h"
 #include "sim/machine.h"

@@ -1,0 +1,391 @@
+#include "qrxsim/sim_options.h"
+
+#include <charconv>
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "qrxsim/sim_paths.h"
+
+namespace {
+
+constexpr int kDecimal = 10, kHexadecimal = 16;
+
+// Digits in `base` alone, from 0 to `max`.
+bool parse_digits(const char* begin, const char* end, int base, uint64_t max, uint64_t* out) {
+  uint64_t value = 0;
+  const auto [stop, ec] = std::from_chars(begin, end, value, base);
+  if (begin == end || ec != std::errc() || stop != end || value > max) return false;
+  *out = value;
+  return true;
+}
+
+// A decimal number, or hexadecimal after 0x, from 0 to `max`.
+bool parse_number(const std::string& text, uint64_t max, uint64_t* out) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  return parse_digits(text.data() + (hex ? 2 : 0), text.data() + text.size(),
+                      hex ? kHexadecimal : kDecimal, max, out);
+}
+
+// Splits "A-B-C" (or "A:B:C") into three decimal numbers within their bounds: a calendar is
+// written in decimal only.
+bool parse_triple(const std::string& text, char sep, const uint64_t low[3], const uint64_t high[3],
+                  uint64_t out[3]) {
+  size_t start = 0;
+  for (int k = 0; k < 3; ++k) {
+    const size_t end = k < 2 ? text.find(sep, start) : text.size();
+    if (end == std::string::npos) return false;
+    const std::string part = text.substr(start, end - start);
+    if (!parse_digits(part.data(), part.data() + part.size(), kDecimal, high[k], &out[k]) ||
+        out[k] < low[k]) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+constexpr uint64_t kFebruary = 2;
+
+uint64_t days_in_month(uint64_t year, uint64_t month) {
+  static constexpr uint64_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return kDays[month - 1] + (month == kFebruary && leap ? 1 : 0);
+}
+
+// "A:B", two numbers, each from 0 to its maximum.
+bool parse_pair(const std::string& text, uint64_t max_a, uint64_t max_b, uint64_t* a, uint64_t* b) {
+  const size_t colon = text.find(':');
+  return colon != std::string::npos && parse_number(text.substr(0, colon), max_a, a) &&
+         parse_number(text.substr(colon + 1), max_b, b);
+}
+
+constexpr uint64_t kByteMax = 0xFF;
+constexpr uint64_t kLoadPollMs = 100;
+
+std::string hex_byte(uint8_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[value >> 4] + kDigits[value & 0xF];
+}
+constexpr uint64_t kLba28Max = 0x0FFFFFFF;
+constexpr uint32_t kWordsPerSector = 256;
+
+// A row of the table names what it sets by one member pointer, into the options or one of their
+// parts. part_of only names the type of the part a member is in.
+template <class Part, class T>
+Part part_of(T Part::*);
+
+template <auto member>
+auto& field(SimRunOptions& o) {
+  sim::MachineOptions& m = o.machine;
+  const auto parts = std::tie(o, m, m.board, m.drive, m.drive.faults, m.disk, m.calendar);
+  return std::get<decltype(part_of(member))&>(parts).*member;
+}
+
+// A number already checked against the range of its option, stored as the type of `to`.
+template <class T>
+void store(T& to, uint64_t n) {
+  to = static_cast<T>(n);
+}
+
+// Sets what the option sets, or refuses its value with the reason in `error`.
+using Apply = bool (*)(const std::string& value, SimRunOptions& o, std::string* error);
+
+struct Option {
+  const char* name;
+  const char* value_name;  // empty for a switch
+  std::string help;
+  Apply apply;
+};
+
+// A switch that sets its field to `value`.
+template <auto member, auto value = true>
+bool set_to(const std::string&, SimRunOptions& o, std::string*) {
+  field<member>(o) = value;
+  return true;
+}
+
+bool any_text(const std::string&, std::string*) {
+  return true;
+}
+
+// Text for its field, once `check` takes it.
+template <auto member, auto check = any_text>
+bool text(const std::string& v, SimRunOptions& o, std::string* error) {
+  field<member>(o) = v;
+  return check(v, error);
+}
+
+// A number from 0 to `max`, for a field or for a named function that stores it.
+template <uint64_t max, auto target>
+bool number(const std::string& v, SimRunOptions& o, std::string* error) {
+  uint64_t n;
+  if (!parse_number(v, max, &n)) {
+    *error = "'" + v + "' is not a number from 0 to " + std::to_string(max);
+    return false;
+  }
+  if constexpr (std::is_member_object_pointer_v<decltype(target)>) {
+    store(field<target>(o), n);
+  } else {
+    target(o, n);
+  }
+  return true;
+}
+
+bool set_keys(const std::string& v, SimRunOptions& o, std::string* error) {
+  sim::ScriptedKeyboard probe;
+  if (!probe.load(v, error)) return false;
+  o.keys = v;
+  o.keys_given = true;
+  return true;
+}
+
+using Calendar = platform::CalendarTime;
+
+// Three fields of the calendar the program sees, which no longer follows the host's clock.
+template <auto first, auto second, auto third>
+void fix_calendar(SimRunOptions& o, const uint64_t values[3]) {
+  o.machine.fixed_calendar = true;
+  store(field<first>(o), values[0]);
+  store(field<second>(o), values[1]);
+  store(field<third>(o), values[2]);
+}
+
+bool set_date(const std::string& v, SimRunOptions& o, std::string* error) {
+  const uint64_t low[3] = {1980, 1, 1}, high[3] = {9999, 12, 31};
+  uint64_t d[3];
+  if (!parse_triple(v, '-', low, high, d) || d[2] > days_in_month(d[0], d[1])) {
+    *error = "'" + v + "' is not a date YYYY-MM-DD";
+    return false;
+  }
+  fix_calendar<&Calendar::year, &Calendar::month, &Calendar::day>(o, d);
+  return true;
+}
+
+bool set_time(const std::string& v, SimRunOptions& o, std::string* error) {
+  const uint64_t low[3] = {0, 0, 0}, high[3] = {23, 59, 59};
+  uint64_t t[3];
+  if (!parse_triple(v, ':', low, high, t)) {
+    *error = "'" + v + "' is not a time HH:MM:SS";
+    return false;
+  }
+  fix_calendar<&Calendar::hour, &Calendar::minute, &Calendar::second>(o, t);
+  return true;
+}
+
+constexpr char kAtLba[] = "LBA", kAtCommand[] = "CMD";
+
+// AT:ERROR, where the error strikes (a sector or a command opcode, up to `at_max`) and the error
+// register value, added to the drive's faults.
+template <auto at, uint64_t at_max, const char* at_name>
+bool add_drive_error(const std::string& v, SimRunOptions& o, std::string* error) {
+  uint64_t where, value;
+  if (!parse_pair(v, at_max, kByteMax, &where, &value)) {
+    *error = "'" + v + "' is not " + at_name + ":ERROR (numbers; 0x for hexadecimal)";
+    return false;
+  }
+  sim::ErrorFault fault;
+  fault.error = static_cast<uint8_t>(value);
+  store(fault.*at, where);
+  o.machine.drive.faults.errors.push_back(fault);
+  return true;
+}
+
+// The load outlasts N of the program's polls, which come 100 ms apart.
+void set_load_polls(SimRunOptions& o, uint64_t n) {
+  o.machine.board.load_ms = (n + 1) * kLoadPollMs;
+}
+
+// One busy phase for every command the program gives.
+void set_busy_us(SimRunOptions& o, uint64_t n) {
+  sim::DriveTiming& t = o.machine.drive.timing;
+  for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) store(c->busy_us, n);
+}
+
+using Board = sim::BoardOptions;
+using Drive = sim::DriveOptions;
+using Faults = sim::DriveFaults;
+
+const std::vector<Option>& options() {
+  static const std::vector<Option> kOptions = {
+      {"--image", "FILE",
+       "drive image: raw 512-byte sectors, LBA k at offset 512 x k "
+       "(default: the built-in sample log)",
+       text<&SimRunOptions::image_path, check_drive_image>},
+      {"--model", "TEXT",
+       "drive model that IDENTIFY DEVICE reports (default: \"" + Drive{}.model + "\")",
+       text<&Drive::model>},
+      {"--serial", "TEXT", "drive serial number (default: \"" + Drive{}.serial + "\")",
+       text<&Drive::serial>},
+      {"--keys", "LIST",
+       "comma-separated keys answered in order: esc, enter, space, tab, comma, "
+       "up, down, left, right, f1..f10 or one character (default: the "
+       "terminal's keyboard; without a terminal a key prompt ends the run with "
+       "status 3)",
+       set_keys},
+      {"--date", "YYYY-MM-DD", "the date the program sees (default: today)", set_date},
+      {"--time", "HH:MM:SS", "the time of day the program sees (default: now)", set_time},
+      {"--screen", "FILE", "write the final 80x25 screen there as 25 lines of UTF-8 text",
+       text<&SimRunOptions::screen_path>},
+      {"--headless", "", "show nothing on the terminal", set_to<&SimRunOptions::headless>},
+      {"--cards", "N", "QRX cards on the PCI bus, 0 to 4 (default: 1); the drive is on the first",
+       number<sim::Machine::kMaxCards, &sim::MachineOptions::cards>},
+      {"--c-drive", "DIR", "host directory that stands for C:\\ (default: none)",
+       text<&sim::MachineOptions::c_drive_dir, check_directory>},
+      {"--realtime", "", "let delays take real time (default: virtual time, as fast as possible)",
+       set_to<&sim::MachineOptions::realtime>},
+      {"--board-silent", "", "the controller board never answers the link", set_to<&Board::silent>},
+      {"--board-ack-stuck", "", "the board's acknowledge bit is stuck at 1",
+       set_to<&Board::ack_stuck>},
+      {"--board-first-reply", "BYTE",
+       "the board's first reply after the load frame (default: " +
+           hex_byte(Board{}.load_first_reply) + ", loading)",
+       number<kByteMax, &Board::load_first_reply>},
+      {"--board-load-polls", "N",
+       "polls the load takes before 0xFF (default: " +
+           std::to_string(Board{}.load_ms / kLoadPollMs - 1) + ")",
+       number<INT32_MAX, set_load_polls>},
+      {"--board-revision", "BYTE",
+       "the board's revision, which the load frame must name (default: " +
+           std::to_string(Board{}.revision) + "; 0 needs 8 s more after the load)",
+       number<kByteMax, &Board::revision>},
+      {"--board-status", "BYTE",
+       "the board's status after the load (default: " + hex_byte(Board{}.load_status) + ", ready)",
+       number<kByteMax, &Board::load_status>},
+      {"--board-command-reply", "BYTE",
+       "the board's reply to the command byte (default: " + hex_byte(Board{}.command_reply) +
+           ", go on)",
+       number<kByteMax, &Board::command_reply>},
+      {"--board-command-status", "BYTE",
+       "the board's status after the command (default: " + hex_byte(Board{}.command_status) + ")",
+       number<kByteMax, &Board::command_status>},
+      {"--timer-stuck", "", "the card timer's count never moves", set_to<&Board::timer_stuck>},
+      {"--drive-busy", "", "the drive stays busy and takes no command",
+       set_to<&Faults::stays_busy>},
+      {"--drive-not-ready", "", "the drive never shows DRDY", set_to<&Faults::never_ready>},
+      {"--drive-no-seek", "", "the drive never shows seek complete (DSC)",
+       set_to<&Faults::seek_incomplete>},
+      {"--drive-write-fault", "", "the drive shows a write fault (DF)",
+       set_to<&Faults::write_fault>},
+      {"--drive-corrected", "", "the drive shows corrected data (CORR)",
+       set_to<&Faults::corrected_data>},
+      {"--drive-error-lba", "LBA:ERROR",
+       "a READ SECTORS that reaches LBA ends with ERR and this error register (repeatable)",
+       add_drive_error<&sim::ErrorFault::lba, kLba28Max, kAtLba>},
+      {"--drive-error-command", "CMD:ERROR",
+       "command CMD ends with ERR and this error register (repeatable)",
+       add_drive_error<&sim::ErrorFault::command, kByteMax, kAtCommand>},
+      {"--drive-no-drq", "", "read commands end without a data phase",
+       set_to<&Faults::no_drq_after_read>},
+      {"--drive-busy-after-sector", "", "the drive hangs busy after the first sector it delivers",
+       set_to<&Faults::busy_after_words, kWordsPerSector>},
+      {"--drive-busy-us", "N",
+       "the busy phase of every command, in microseconds of card time (default: each "
+       "command's own: RECALIBRATE " +
+           std::to_string(sim::DriveTiming{}.recalibrate.busy_us) + ", IDENTIFY DEVICE " +
+           std::to_string(sim::DriveTiming{}.identify.busy_us) + ", READ SECTORS " +
+           std::to_string(sim::DriveTiming{}.read_sectors.busy_us) + ")",
+       number<UINT32_MAX, set_busy_us>},
+      {"--drive-capacity", "SECTORS",
+       "the sectors the drive has, as IDENTIFY DEVICE reports them; a read beyond them fails "
+       "(default: as many as the image holds; an image shorter reads as zeros beyond its end)",
+       number<kLba28Max, &Drive::capacity_sectors>},
+      {"--drive-status-stuck", "BYTE",
+       "the drive's status register always reads BYTE, whatever the drive is doing",
+       number<kByteMax, &Faults::stuck_status>},
+      {"--disk-full-after", "BYTES", "the disk fills up after this many bytes are written",
+       number<INT64_MAX, &sim::DiskOptions::full_after_bytes>},
+      {"--help", "", "show this text", set_to<&SimRunOptions::help>},
+  };
+  return kOptions;
+}
+
+}  // namespace
+
+bool parse_sim_options(int argc, char** argv, SimRunOptions* out, std::string* error) {
+  for (int k = 1; k < argc; ++k) {
+    std::string arg = argv[k];
+    std::string value;
+    bool has_inline_value = false;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      has_inline_value = true;
+    }
+    const Option* option = nullptr;
+    for (const Option& o : options()) {
+      if (arg == o.name) option = &o;
+    }
+    if (option == nullptr) {
+      *error = "unknown option '" + arg + "'";
+      return false;
+    }
+    const bool takes_value = option->value_name[0] != '\0';
+    if (!takes_value && has_inline_value) {
+      *error = "option " + arg + " takes no value";
+      return false;
+    }
+    if (takes_value && !has_inline_value) {
+      if (k + 1 >= argc) {
+        *error = "option " + arg + " needs a value " + option->value_name;
+        return false;
+      }
+      value = argv[++k];
+    }
+    std::string why;
+    if (!option->apply(value, *out, &why)) {
+      *error = "option " + arg + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+constexpr size_t kHelpIndent = 26;
+constexpr size_t kHelpWidth = 80;
+
+// `text` in lines that fit between the indent and the right edge, each ended by '\n'.
+std::string wrap(const std::string& text) {
+  std::string out;
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && kHelpIndent + line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n" + std::string(kHelpIndent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
+}  // namespace
+
+std::string sim_options_help() {
+  std::string text =
+      "usage: qrxsim [OPTION]...\n"
+      "Runs qrxlog on a simulated PC: the QRX card, its controller board, an ATA drive.\n"
+      "Like the program it works in the current directory: PCI_CONF.ADR is read there,\n"
+      "and the five output files go to its directory defects, which must exist.\n\n";
+  for (const Option& o : options()) {
+    std::string left = std::string("  ") + o.name;
+    if (o.value_name[0] != '\0') left += std::string(" ") + o.value_name;
+    if (left.size() < kHelpIndent)
+      left.resize(kHelpIndent, ' ');
+    else
+      left += "\n" + std::string(kHelpIndent, ' ');
+    text += left + wrap(o.help);
+  }
+  text +=
+      "\nExit status: the program's (0 done, 1 after a file failure), 2 for a bad option,\n"
+      "3 when the program waits for a key and none is left, 8 when a simulated device\n"
+      "recorded protocol violations (listed on standard error), whatever the program's.\n";
+  return text;
+}

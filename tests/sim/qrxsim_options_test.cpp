@@ -1,0 +1,107 @@
+// qrxsim's options reach the fields they name. A run does not always tell two of them apart (a
+// drive that never shows DRDY and one that never shows DSC fail the same reset), so a row of the
+// option table that names the wrong field shows here.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qrxsim/sim_options.h"
+
+namespace {
+
+// The options in `arguments`, split at spaces; the test fails when they are refused.
+SimRunOptions parsed(const std::string& arguments) {
+  std::vector<std::string> words = {"qrxsim"};
+  std::istringstream in(arguments);
+  for (std::string word; in >> word;) words.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  SimRunOptions options;
+  std::string error;
+  EXPECT_TRUE(parse_sim_options(static_cast<int>(argv.size()), argv.data(), &options, &error))
+      << arguments << ": " << error;
+  return options;
+}
+
+TEST(QrxsimOptions, EachSwitchSetsItsOwnFieldAndNoOther) {
+  using IsSet = std::function<bool(const SimRunOptions&)>;
+  const std::vector<std::pair<std::string, IsSet>> switches = {
+      {"--headless", [](const SimRunOptions& o) { return o.headless; }},
+      {"--help", [](const SimRunOptions& o) { return o.help; }},
+      {"--realtime", [](const SimRunOptions& o) { return o.machine.realtime; }},
+      {"--board-silent", [](const SimRunOptions& o) { return o.machine.board.silent; }},
+      {"--board-ack-stuck", [](const SimRunOptions& o) { return o.machine.board.ack_stuck; }},
+      {"--timer-stuck", [](const SimRunOptions& o) { return o.machine.board.timer_stuck; }},
+      {"--drive-busy", [](const SimRunOptions& o) { return o.machine.drive.faults.stays_busy; }},
+      {"--drive-not-ready",
+       [](const SimRunOptions& o) { return o.machine.drive.faults.never_ready; }},
+      {"--drive-no-seek",
+       [](const SimRunOptions& o) { return o.machine.drive.faults.seek_incomplete; }},
+      {"--drive-write-fault",
+       [](const SimRunOptions& o) { return o.machine.drive.faults.write_fault; }},
+      {"--drive-corrected",
+       [](const SimRunOptions& o) { return o.machine.drive.faults.corrected_data; }},
+      {"--drive-no-drq",
+       [](const SimRunOptions& o) { return o.machine.drive.faults.no_drq_after_read; }},
+      {"--drive-busy-after-sector",
+       [](const SimRunOptions& o) { return o.machine.drive.faults.busy_after_words == 256u; }},
+  };
+  for (const auto& [name, unused] : switches) {
+    const SimRunOptions options = parsed(name);
+    for (const auto& [other, is_set] : switches) {
+      EXPECT_EQ(is_set(options), other == name) << name << " and " << other;
+    }
+  }
+}
+
+// Each number as large as its option allows, so that a field narrower than the option's range
+// would show, and the values otherwise unlike one another.
+TEST(QrxsimOptions, ValuesReachTheirFieldsWhole) {
+  const SimRunOptions o = parsed(
+      "--cards 4 --board-first-reply 0xFF --board-load-polls 2147483647 --board-revision 0xFE "
+      "--board-status 0x51 "
+      "--board-command-reply 0x11 --board-command-status 0x40 --drive-busy-us 4294967295 "
+      "--drive-capacity 0x0FFFFFFF --drive-status-stuck 0x58 --disk-full-after "
+      "9223372036854775807 --drive-error-lba 0x0FFFFFFF:0x40 --drive-error-command 0xEC:4 "
+      "--model M --serial S --screen s.txt --keys esc,f10 --date 9999-12-31 --time 23:58:57");
+  const sim::MachineOptions& m = o.machine;
+  EXPECT_EQ(m.cards, 4);
+  EXPECT_EQ(m.board.load_first_reply, 0xFF);
+  EXPECT_EQ(m.board.load_ms, (2147483647ull + 1) * 100) << "the load outlasts that many polls";
+  EXPECT_EQ(m.board.revision, 0xFE);
+  EXPECT_EQ(m.board.load_status, 0x51);
+  EXPECT_EQ(m.board.command_reply, 0x11);
+  EXPECT_EQ(m.board.command_status, 0x40);
+  for (const sim::CommandTiming& c :
+       {m.drive.timing.recalibrate, m.drive.timing.identify, m.drive.timing.read_sectors}) {
+    EXPECT_EQ(c.busy_us, 4294967295u);
+  }
+  EXPECT_EQ(m.drive.capacity_sectors, 0x0FFFFFFFu);
+  EXPECT_EQ(m.drive.faults.stuck_status, 0x58);
+  EXPECT_EQ(m.disk.full_after_bytes, 9223372036854775807);
+  ASSERT_EQ(m.drive.faults.errors.size(), 2u);
+  EXPECT_EQ(m.drive.faults.errors[0].lba, 0x0FFFFFFFu);
+  EXPECT_FALSE(m.drive.faults.errors[0].command.has_value());
+  EXPECT_EQ(m.drive.faults.errors[0].error, 0x40);
+  EXPECT_EQ(m.drive.faults.errors[1].command, 0xEC);
+  EXPECT_FALSE(m.drive.faults.errors[1].lba.has_value());
+  EXPECT_EQ(m.drive.faults.errors[1].error, 4);
+  EXPECT_EQ(m.drive.model, "M");
+  EXPECT_EQ(m.drive.serial, "S");
+  EXPECT_EQ(o.screen_path, "s.txt");
+  EXPECT_EQ(o.keys, "esc,f10");
+  EXPECT_TRUE(o.keys_given);
+  EXPECT_TRUE(m.fixed_calendar);
+  EXPECT_EQ(m.calendar.year, 9999);
+  EXPECT_EQ(m.calendar.month, 12);
+  EXPECT_EQ(m.calendar.day, 31);
+  EXPECT_EQ(m.calendar.hour, 23);
+  EXPECT_EQ(m.calendar.minute, 58);
+  EXPECT_EQ(m.calendar.second, 57);
+}
+
+}  // namespace
