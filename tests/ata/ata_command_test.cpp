@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/services.h"
-#include "tests/ata/drive_machine.h"
+#include "tests/support/drive_machine.h"
 
 namespace ata_test {
 namespace {

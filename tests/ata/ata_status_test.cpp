@@ -11,7 +11,7 @@
 
 #include "ata/ata_command.h"
 #include "platform/services.h"
-#include "tests/ata/drive_machine.h"
+#include "tests/support/drive_machine.h"
 
 namespace ata_test {
 namespace {

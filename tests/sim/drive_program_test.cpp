@@ -12,7 +12,7 @@
 #include "ata/ata_status.h"
 #include "convert/drive_read.h"
 #include "platform/services.h"
-#include "tests/ata/drive_machine.h"
+#include "tests/support/drive_machine.h"
 
 namespace {
 

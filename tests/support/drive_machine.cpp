@@ -1,4 +1,4 @@
-#include "tests/ata/drive_machine.h"
+#include "tests/support/drive_machine.h"
 
 #include "card/bring_up.h"
 #include "card/task_file.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ata/drive_machine.h"
+#include "tests/support/drive_machine.h"
 
 namespace ata_test {
 namespace {
