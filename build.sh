@@ -140,7 +140,7 @@ test_pc() {
   install_missing "${PACKAGES[@]}"
   NO_RECOMMENDS=1 install_missing "${PC_PACKAGES[@]}"
   configure_and_build release --target qrxlog qrxsim ata_probe make_log_image \
-    host_qrxlog_start_test
+    host_qrxlog_start_tests
   tests/pc/run.sh build/release
 }
 

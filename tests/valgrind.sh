@@ -56,7 +56,7 @@ export -f run_one
 
 start=$(date +%s)
 status=0
-find "$build/tests" -type f -executable -name '*_test*' | sort |
+find "$build/tests" -type f -executable -name '*_tests' | sort |
   xargs -P "${QRX_VALGRIND_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {} || status=1
 echo "valgrind: $(($(date +%s) - start)) s for all test executables"
 if [ $status -ne 0 ]; then

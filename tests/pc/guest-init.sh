@@ -81,7 +81,7 @@ for run in nocard piix drive frame noports nocp866 atapiix; do
 done
 say "begin hosttest"
 send ioports.txt /proc/ioports
-cd /tmp && /bin/host_qrxlog_start_test \
+cd /tmp && /bin/host_qrxlog_start_tests \
   --gtest_filter=QrxlogStart.AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen \
   >/tmp/hosttest.txt 2>&1
 say "exit hosttest $?"

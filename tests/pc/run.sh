@@ -4,7 +4,7 @@
 # brings the results back over the second serial port and checks them (tests/pc/check.sh).
 #
 #   tests/pc/run.sh BUILD_DIR        (BUILD_DIR: a release build with qrxlog, qrxsim, ata_probe,
-#                                     make_log_image and host_qrxlog_start_test)
+#                                     make_log_image and host_qrxlog_start_tests)
 #
 # Everything goes to build/pc/run/: the guest's results line (ttyS1.log), the screens seen
 # (screen-*.txt), the files brought back (files/RUN/), QEMU's trace of PCI configuration writes
@@ -45,7 +45,7 @@ adr atapiix 0001 8086 7010 01F0 0200
 
 "$top/pc/initramfs.sh" -o "$out/initramfs.cpio.gz" --init "$here/guest-init.sh" \
   --bin "$build/src/host/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf" \
-  --module ata_piix --bin "$build/tests/host/host_qrxlog_start_test" \
+  --module ata_piix --bin "$build/tests/host/host_qrxlog_start_tests" \
   --bin "$build/src/host/qrxlog:$build/src/host/qrxlog"
 t_built=$(ts)
 
