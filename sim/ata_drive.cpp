@@ -63,14 +63,8 @@ uint16_t AtaDrive::read16(uint8_t reg) {
   return addresses_device_1() ? uint16_t{kAbsentDevice} : read_data();
 }
 
-void AtaDrive::write8(uint8_t reg, uint8_t value) {
+void AtaDrive::write_register_or_command(uint8_t reg, uint8_t value) {
   catch_up();
-  // Every device on the cable latches the device register, whatever it is doing: that is how
-  // the board is selected and released while the drive is busy.
-  if (reg == task_reg::kDevice) {
-    select_ = value;
-    return;
-  }
   if (addresses_device_1()) {
     ++record_.writes_ignored;
     if (reg == task_reg::kStatusCommand) {

@@ -105,13 +105,23 @@ struct DriveRecord {
   uint64_t writes_ignored = 0;          // register writes refused, or to the data port
 };
 
-class AtaDrive : public TaskFileDevice {
+class AtaDrive {
  public:
   AtaDrive(VirtualClock& clock, const DriveOptions& options);
 
-  uint8_t read8(uint8_t reg) override;
-  void write8(uint8_t reg, uint8_t value) override;
-  uint16_t read16(uint8_t reg) override;
+  // The task-file registers, by number (task_reg).
+  uint8_t read8(uint8_t reg);
+  void write8(uint8_t reg, uint8_t value) {
+    // Every device on the cable latches the device register, whatever it is doing: that is how
+    // the board is selected and released while the drive is busy. The command under way does not
+    // depend on it, so the steps due by now are left to the next access, which runs them first.
+    if (reg == task_reg::kDevice) {
+      select_ = value;
+      return;
+    }
+    write_register_or_command(reg, value);
+  }
+  uint16_t read16(uint8_t reg);
 
   const DriveRecord& record() const { return record_; }
   // What the drive refused, with the rule each breach broke.
@@ -143,6 +153,7 @@ class AtaDrive : public TaskFileDevice {
   uint8_t shown_status() const;
   uint8_t read_status();
   uint16_t read_data();
+  void write_register_or_command(uint8_t reg, uint8_t value);
   void write_register(uint8_t reg, uint8_t value);
   void write_command(uint8_t opcode);
   std::string registers_text() const;

@@ -47,14 +47,7 @@ ControllerBoard::ControllerBoard(VirtualClock& clock, const BoardOptions& option
       count_(options.timer_stuck, options.stuck_count),
       firmware_(options_, monitor_) {}
 
-void ControllerBoard::device_written(uint8_t value) {
-  const bool select = value == kSelectValue;
-  count_.break_readout();
-  if (!select) {
-    selected_ = false;
-    control_open_ = false;
-    return;
-  }
+void ControllerBoard::select() {
   check_control_frame_closed("select");
   accessed(Access::kSelect);
   if (!selected_) {
@@ -105,14 +98,19 @@ uint8_t ControllerBoard::read(uint8_t r) {
 
 uint8_t ControllerBoard::read_count(BoardCount::Byte byte, uint8_t r) {
   const BoardCount::Read got = count_.read(byte, clock_.now_ns());
-  if (got.out_of_order) {
+  if (got.out_of_order || got.while_running)
+    count_read_refused(got.out_of_order, got.while_running, r);
+  return got.value;
+}
+
+void ControllerBoard::count_read_refused(bool out_of_order, bool while_running, uint8_t r) {
+  if (out_of_order) {
     monitor_.record(board_rule::kCountOutOfOrder,
                     reg_text(r) + " read out of the order base+3, base+6, base+5, base+4");
   }
-  if (got.while_running) {
+  if (while_running) {
     monitor_.record(board_rule::kCountWhileRunning, reg_text(r) + " read while the count runs");
   }
-  return got.value;
 }
 
 void ControllerBoard::write(uint8_t r, uint8_t value) {

@@ -28,7 +28,12 @@ class ControllerBoard {
   ControllerBoard(VirtualClock& clock, const BoardOptions& options);
 
   // Every write of the device register, whoever it selects.
-  void device_written(uint8_t value);
+  void device_written(uint8_t value) {
+    count_.break_readout();
+    if (value == kSelectValue) return select();
+    selected_ = false;
+    control_open_ = false;
+  }
   // Every write of base+4: the card's line initialisation reaches the board selected or not.
   void line_init_written(uint8_t value) { lines_.line_init(value); }
   bool selected() const { return selected_; }
@@ -59,16 +64,18 @@ class ControllerBoard {
     if (lines_.drivers_settling(now)) drivers_not_settled(now);
     return firmware_.access(access, now);
   }
-  void drivers_not_settled(uint64_t now_ns);
+  [[gnu::cold]] void drivers_not_settled(uint64_t now_ns);
   // A select, a read (of register `reg`) or a link write while control bytes wait for their
   // release.
   void check_control_frame_closed(const char* access, int reg = -1) {
     if (control_open_) control_frame_open(access, reg);
   }
-  void control_frame_open(const char* access, int reg);
+  [[gnu::cold]] void control_frame_open(const char* access, int reg);
+  void select();
   void control(uint8_t value);
   void link(uint8_t value);
   uint8_t read_count(BoardCount::Byte byte, uint8_t reg);
+  [[gnu::cold]] void count_read_refused(bool out_of_order, bool while_running, uint8_t reg);
 
   VirtualClock& clock_;
   BoardOptions options_;

@@ -15,8 +15,6 @@ constexpr uint8_t kDriversOn = 0x87, kDriversOff = 0x81;
 constexpr uint8_t kLinkOn = 0x9F, kLinkOff = 0x99;
 }  // namespace control_byte
 
-constexpr uint8_t kLineInit = 0x80;
-
 }  // namespace
 
 void BoardLines::control(uint8_t value, uint64_t now_ns) {
@@ -55,10 +53,6 @@ void BoardLines::control(uint8_t value, uint64_t now_ns) {
     default:
       break;
   }
-}
-
-void BoardLines::line_init(uint8_t value) {
-  if (value == kLineInit) initialised_ = true;
 }
 
 std::string BoardLines::not_set_for_link() const {

@@ -13,9 +13,12 @@ namespace sim {
 class BoardLines {
  public:
   static constexpr uint64_t kDriversSettleNs = 200'000'000;
+  static constexpr uint8_t kLineInit = 0x80;  // base+4: the line initialisation
 
   void control(uint8_t value, uint64_t now_ns);
-  void line_init(uint8_t value);
+  void line_init(uint8_t value) {
+    if (value == kLineInit) initialised_ = true;
+  }
 
   bool link_on() const { return link_on_; }
   // What keeps the link from taking a frame, apart from the link switch; empty when nothing.

@@ -26,14 +26,4 @@ BoardLink::Written BoardLink::write(bool data, bool clock, uint64_t now_ns) {
   return out;
 }
 
-bool BoardLink::ack(uint64_t now_ns) const {
-  if (any_edge_ && now_ns < edge_ns_ + kAckLatencyNs) return ack_before_;
-  return clock_;
-}
-
-void BoardLink::drop_partial_byte() {
-  bits_ = 0;
-  shift_ = 0;
-}
-
 }  // namespace sim

@@ -23,9 +23,15 @@ class BoardLink {
   // The host sets the lines to `data` and `clock` at `now_ns`.
   Written write(bool data, bool clock, uint64_t now_ns);
   // The acknowledge line as the host reads it at `now_ns`.
-  bool ack(uint64_t now_ns) const;
+  bool ack(uint64_t now_ns) const {
+    if (any_edge_ && now_ns < edge_ns_ + kAckLatencyNs) return ack_before_;
+    return clock_;
+  }
   // A new selection: the bits of an unfinished byte are lost.
-  void drop_partial_byte();
+  void drop_partial_byte() {
+    bits_ = 0;
+    shift_ = 0;
+  }
 
  private:
   static constexpr int kBitsPerByte = 8;

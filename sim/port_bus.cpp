@@ -2,40 +2,46 @@
 
 namespace sim {
 
-uint8_t PortBus::look_up_owner(uint16_t port) {
-  uint8_t owner = kNoOwner;
-  for (size_t k = 0; k < devices_.size(); ++k) {
-    if (devices_[k]->decodes(port)) {
-      owner = static_cast<uint8_t>(k + 1);
-      break;
-    }
+void PortBus::remap() {
+  claims_.clear();
+  for (PortDevice* device : devices_) {
+    const PortWindow window = device->window();
+    if (window.count != 0) claims_.push_back(Claim{window.base, window.count, device});
   }
-  owner_[port] = owner;
-  return owner;
-}
-
-void PortBus::account(PortAccess::Dir dir, uint8_t width, uint16_t port, uint16_t value) {
-  ++accesses_;
-  clock_.advance_ns(VirtualClock::kPortAccessNs);
-  if (tracing_) trace_.push_back(PortAccess{dir, width, port, value});
 }
 
 uint8_t PortBus::in8(uint16_t port) {
-  PortDevice* device = claimant(port);
-  const uint8_t value = device != nullptr ? device->read8(port) : kFloating8;
-  account(PortAccess::Dir::kRead, 8, port, value);
-  return value;
+  if (tracing_) [[unlikely]]
+    return traced_in8(port);
+  return access_in8(port);
 }
 
 void PortBus::out8(uint16_t port, uint8_t value) {
-  if (PortDevice* device = claimant(port)) device->write8(port, value);
-  account(PortAccess::Dir::kWrite, 8, port, value);
+  if (tracing_) [[unlikely]]
+    return traced_out8(port, value);
+  access_out8(port, value);
 }
 
 uint16_t PortBus::in16(uint16_t port) {
-  PortDevice* device = claimant(port);
-  const uint16_t value = device != nullptr ? device->read16(port) : kFloating16;
-  account(PortAccess::Dir::kRead, 16, port, value);
+  if (tracing_) [[unlikely]]
+    return traced_in16(port);
+  return access_in16(port);
+}
+
+uint8_t PortBus::traced_in8(uint16_t port) {
+  const uint8_t value = access_in8(port);
+  trace_.push_back(PortAccess{PortAccess::Dir::kRead, 8, port, value});
+  return value;
+}
+
+void PortBus::traced_out8(uint16_t port, uint8_t value) {
+  access_out8(port, value);
+  trace_.push_back(PortAccess{PortAccess::Dir::kWrite, 8, port, value});
+}
+
+uint16_t PortBus::traced_in16(uint16_t port) {
+  const uint16_t value = access_in16(port);
+  trace_.push_back(PortAccess{PortAccess::Dir::kRead, 16, port, value});
   return value;
 }
 

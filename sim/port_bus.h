@@ -1,10 +1,8 @@
-// The simulated machine's I/O port bus: devices claim ports by address decoding; every access
-// costs virtual time and, when tracing is on, is recorded for tests. Which device claims which
-// port is kept in a map, forgotten after a device's decoding may have changed (remap()) and
-// learnt again port by port as the program reaches them.
+// The simulated machine's I/O port bus: each device decodes one window of consecutive ports;
+// every access costs virtual time and, when tracing is on, is recorded for tests. The windows are
+// asked of the devices again whenever their decoding may have changed (remap()).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -13,11 +11,17 @@
 
 namespace sim {
 
+// The ports a device decodes: `count` ports from `base`; none when `count` is 0.
+struct PortWindow {
+  uint16_t base = 0;
+  uint16_t count = 0;
+};
+
 // A device on the bus. `port` is the full I/O address.
 class PortDevice {
  public:
   virtual ~PortDevice() = default;
-  virtual bool decodes(uint16_t port) const = 0;
+  virtual PortWindow window() const = 0;
   virtual uint8_t read8(uint16_t port) = 0;
   virtual void write8(uint16_t port, uint8_t value) = 0;
   virtual uint16_t read16(uint16_t port) = 0;
@@ -38,16 +42,14 @@ class PortBus : public platform::PortIo {
   static constexpr uint8_t kFloating8 = 0xFF;
   static constexpr uint16_t kFloating16 = 0xFFFF;
 
-  explicit PortBus(VirtualClock& clock) : clock_(clock) { remap(); }
+  explicit PortBus(VirtualClock& clock) : clock_(clock) {}
 
   void attach(PortDevice* device) {
     devices_.push_back(device);
     remap();
   }
-  // A device's decoding may have changed (a configuration write): every port's owner is looked up
-  // again at its next access. The program writes the configuration dozens of times a run and
-  // reaches a handful of ports, so the whole port space is never decoded at once.
-  void remap() { owner_.fill(kUnknownOwner); }
+  // A device's decoding may have changed (a configuration write): its window is asked again.
+  void remap();
 
   void set_tracing(bool on) { tracing_ = on; }
   const std::vector<PortAccess>& trace() const { return trace_; }
@@ -59,23 +61,48 @@ class PortBus : public platform::PortIo {
   uint16_t in16(uint16_t port) override;
 
  private:
-  PortDevice* claimant(uint16_t port) {
-    uint8_t owner = owner_[port];
-    if (owner == kUnknownOwner) [[unlikely]]
-      owner = look_up_owner(port);
-    return owner == kNoOwner ? nullptr : devices_[owner - 1];
+  struct Claim {
+    uint16_t base;
+    uint16_t count;
+    PortDevice* device;
+  };
+  // Where windows overlap, the device attached first answers. The machine has a handful.
+  PortDevice* claimant(uint16_t port) const {
+    for (const Claim& claim : claims_) {
+      if (static_cast<uint16_t>(port - claim.base) < claim.count) return claim.device;
+    }
+    return nullptr;
   }
-  // Once a port after each remap: kept out of the accesses themselves.
-  [[gnu::cold, gnu::noinline]] uint8_t look_up_owner(uint16_t port);
-  void account(PortAccess::Dir dir, uint8_t width, uint16_t port, uint16_t value);
+  // One access, untraced: the device's answer (the floating bus where none claims the port) and
+  // the access's time.
+  uint8_t access_in8(uint16_t port) {
+    PortDevice* device = claimant(port);
+    const uint8_t value = device != nullptr ? device->read8(port) : kFloating8;
+    account();
+    return value;
+  }
+  void access_out8(uint16_t port, uint8_t value) {
+    if (PortDevice* device = claimant(port)) device->write8(port, value);
+    account();
+  }
+  uint16_t access_in16(uint16_t port) {
+    PortDevice* device = claimant(port);
+    const uint16_t value = device != nullptr ? device->read16(port) : kFloating16;
+    account();
+    return value;
+  }
+  void account() {
+    ++accesses_;
+    clock_.advance_ns(VirtualClock::kPortAccessNs);
+  }
+  // The same accesses, recorded: kept apart so that an untraced access keeps nothing but the bus.
+  [[gnu::noinline]] uint8_t traced_in8(uint16_t port);
+  [[gnu::noinline]] void traced_out8(uint16_t port, uint8_t value);
+  [[gnu::noinline]] uint16_t traced_in16(uint16_t port);
 
   VirtualClock& clock_;
   std::vector<PortDevice*> devices_;
-  // Per port: kNoOwner when no device claims it, kUnknownOwner until it is looked up, else 1 + the
-  // index of the first device that does (the machine has at most a handful).
-  static constexpr size_t kPorts = 0x10000;
-  static constexpr uint8_t kNoOwner = 0, kUnknownOwner = 0xFF;
-  std::array<uint8_t, kPorts> owner_;
+  std::vector<Claim> claims_;  // the devices' windows, in the order they were attached
   bool tracing_ = false;
   std::vector<PortAccess> trace_;
   uint64_t accesses_ = 0;

@@ -3,7 +3,7 @@
 namespace sim {
 
 QrxCard::QrxCard(VirtualClock& clock, int index, const CardOptions& card, const BoardOptions& board,
-                 TaskFileDevice* drive)
+                 AtaDrive* drive)
     : board_(clock, board),
       drive_(drive),
       vendor_id_(card.vendor_id),
@@ -12,9 +12,9 @@ QrxCard::QrxCard(VirtualClock& clock, int index, const CardOptions& card, const 
       bar1_low_(static_cast<uint16_t>(card.bios_bar1 + card.bios_stride * index)) {}
 
 // A port above 64 KiB cannot be reached, so a BAR with a high word decodes nothing.
-bool QrxCard::decodes(uint16_t port) const {
-  if ((command_ & kCommandIoEnable) == 0 || bar0_high_ != 0) return false;
-  return port >= task_file_base() && port - task_file_base() < kTaskFilePorts;
+PortWindow QrxCard::window() const {
+  if ((command_ & kCommandIoEnable) == 0 || bar0_high_ != 0) return PortWindow{};
+  return PortWindow{task_file_base(), kTaskFilePorts};
 }
 
 uint8_t QrxCard::read8(uint16_t port) {
@@ -27,8 +27,8 @@ void QrxCard::write8(uint16_t port, uint8_t value) {
   const uint8_t reg = reg_of(port);
   if (reg == task_reg::kLbaMid) board_.line_init_written(value);
   if (reg == task_reg::kDevice) {
-    board_.device_written(value);
     if (drive_ != nullptr) drive_->write8(reg, value);
+    board_.device_written(value);
     return;
   }
   if (board_.selected()) {

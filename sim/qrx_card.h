@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/ata_drive.h"
 #include "sim/board.h"
 #include "sim/pci_bus.h"
 #include "sim/port_bus.h"
@@ -44,11 +45,11 @@ class QrxCard : public PortDevice, public PciFunction {
 
   // `index` is the card's place on the bus (0 to 3); `drive` may be null (no drive attached).
   QrxCard(VirtualClock& clock, int index, const CardOptions& card, const BoardOptions& board,
-          TaskFileDevice* drive);
+          AtaDrive* drive);
 
   // The task file: the board while it is selected, the drive otherwise. Without a drive, reads
   // give the floating bus and writes are lost.
-  bool decodes(uint16_t port) const override;
+  PortWindow window() const override;
   uint8_t read8(uint16_t port) override;
   void write8(uint16_t port, uint8_t value) override;
   uint16_t read16(uint16_t port) override;
@@ -76,7 +77,7 @@ class QrxCard : public PortDevice, public PciFunction {
   uint8_t reg_of(uint16_t port) const { return static_cast<uint8_t>(port - task_file_base()); }
 
   ControllerBoard board_;
-  TaskFileDevice* drive_;
+  AtaDrive* drive_;
   uint16_t vendor_id_;
   uint16_t device_id_;
   uint16_t command_ = kCommandIoEnable;

@@ -29,7 +29,7 @@ constexpr int kRecords = 300;  // PC_RECORDS of tests/pc/pc_settings.sh
 class BareTaskFile : public sim::PortDevice {
  public:
   explicit BareTaskFile(sim::AtaDrive& drive) : drive_(drive) {}
-  bool decodes(uint16_t port) const override { return port >= kBase && port < kBase + 8; }
+  sim::PortWindow window() const override { return sim::PortWindow{kBase, 8}; }
   uint8_t read8(uint16_t port) override { return drive_.read8(reg(port)); }
   void write8(uint16_t port, uint8_t value) override { drive_.write8(reg(port), value); }
   uint16_t read16(uint16_t port) override { return drive_.read16(reg(port)); }
