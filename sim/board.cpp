@@ -71,6 +71,14 @@ void ControllerBoard::control_frame_open(const char* access, int reg) {
   control_open_ = false;
 }
 
+// Inline: four of every twelve port accesses in a run are reads of the count.
+inline uint8_t ControllerBoard::read_count(BoardCount::Byte byte, uint8_t r) {
+  const BoardCount::Read got = count_.read(byte, clock_.now_ns());
+  if (got.out_of_order || got.while_running)
+    count_read_refused(got.out_of_order, got.while_running, r);
+  return got.value;
+}
+
 uint8_t ControllerBoard::read(uint8_t r) {
   assert(selected_);
   check_control_frame_closed("read", r);
@@ -94,13 +102,6 @@ uint8_t ControllerBoard::read(uint8_t r) {
       count_.break_readout();
       return kUndriven;
   }
-}
-
-uint8_t ControllerBoard::read_count(BoardCount::Byte byte, uint8_t r) {
-  const BoardCount::Read got = count_.read(byte, clock_.now_ns());
-  if (got.out_of_order || got.while_running)
-    count_read_refused(got.out_of_order, got.while_running, r);
-  return got.value;
 }
 
 void ControllerBoard::count_read_refused(bool out_of_order, bool while_running, uint8_t r) {

@@ -32,7 +32,11 @@ class BoardCount {
     return static_cast<uint32_t>(ns / kNsPerCount) & kMask;
   }
   bool held() const { return held_; }
-  void hold(bool on, uint64_t now_ns);
+  void hold(bool on, uint64_t now_ns) {
+    if (on && !held_ && !clearing_) counted_ns_ += now_ns - running_since_ns_;
+    if (!on && held_) running_since_ns_ = now_ns;
+    held_ = on;
+  }
   void clear(uint64_t now_ns);
   void end_clear(uint64_t now_ns);
 

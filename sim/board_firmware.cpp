@@ -61,10 +61,6 @@ BoardFirmware::BoardFirmware(const BoardOptions& options, ProtocolMonitor& monit
       reply_(options.power_on_reply),
       reply_before_(options.power_on_reply) {}
 
-void BoardFirmware::selected() {
-  frame_start_ = true;
-}
-
 void BoardFirmware::byte_received(uint8_t value, uint64_t now_ns) {
   if (frame_start_) {
     frames_.emplace_back();

@@ -32,7 +32,7 @@ class BoardFirmware {
   BoardFirmware(const BoardOptions& options, ProtocolMonitor& monitor);
 
   // A new selection of the board: its next byte begins a frame.
-  void selected();
+  void selected() { frame_start_ = true; }
   void byte_received(uint8_t value, uint64_t now_ns);
   uint8_t read_reply(uint64_t now_ns);
   // Checks an access against the load's timing; false when the firmware cannot take it. Only a
