@@ -6,10 +6,12 @@
 # devices behind it included, and the whole run's count.
 # Usage: bench/port_access_bench.sh [QRXSIM] [RECORDS] (default build/release/sim/qrxsim/qrxsim,
 # 12000); the log is made with build/release's qrxlogimage, so build the release preset first.
+# QRX_PROFILE=FILE keeps the profile there, for callgrind_annotate to show each function's share.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 qrxsim=$(realpath "${1:-build/release/sim/qrxsim/qrxsim}")
+profile_copy=${QRX_PROFILE:+$(realpath -m "$QRX_PROFILE")}
 records=${2:-12000}
 bench=$PWD/bench
 logimage=$PWD/build/release/tools/qrxlogimage/qrxlogimage
@@ -26,3 +28,4 @@ valgrind --tool=callgrind --callgrind-out-file=profile "$qrxsim" --headless --im
 echo "records:       $records"
 echo "whole run:     $(sed -n 's/.*Collected : //p' valgrind.txt) instructions"
 "$bench/callgrind_calls.py" profile "hw_in8(" "hw_out8(" "hw_in16("
+if [ -n "$profile_copy" ]; then cp profile "$profile_copy"; fi
