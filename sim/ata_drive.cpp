@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "sim/drive_rules.h"
 #include "sim/identify_data.h"
 
 namespace sim {
@@ -11,8 +12,7 @@ namespace st = ata::status;
 namespace {
 constexpr uint8_t kIdle = st::kDrdy | st::kDsc;
 constexpr uint32_t kSectorsForCountZero = 256;
-constexpr uint64_t kNsPerUs = 1000;
-
+constexpr uint64_t kNsPerUs = VirtualClock::kNsPerUs;
 }  // namespace
 
 const AtaDrive::Command AtaDrive::kCommands[] = {
@@ -68,7 +68,7 @@ void AtaDrive::write_register_or_command(uint8_t reg, uint8_t value) {
   if (addresses_device_1()) {
     ++record_.writes_ignored;
     if (reg == task_reg::kStatusCommand) {
-      monitor_.record("command-to-absent-device",
+      monitor_.record(drive_rule::kCommandToAbsentDevice,
                       "command " + hex_byte(value) + " with device " + hex_byte(select_));
     }
     return;
@@ -105,7 +105,7 @@ uint8_t AtaDrive::shown_status() const {
 uint8_t AtaDrive::read_status() {
   ++record_.status_reads;
   if (clock_.now_ns() < taken_at_ns_) {
-    monitor_.record("status-read-before-command-taken",
+    monitor_.record(drive_rule::kStatusReadBeforeTaken,
                     "status read " + std::to_string((taken_at_ns_ - clock_.now_ns()) / kNsPerUs) +
                         " us too early, shows " + hex_byte(status_before_) +
                         " from before command " + hex_byte(cmd_.command));
@@ -117,7 +117,7 @@ uint8_t AtaDrive::read_status() {
 uint16_t AtaDrive::read_data() {
   if ((status_ & st::kDrq) == 0) {
     ++record_.data_reads_without_drq;
-    monitor_.record(busy() ? "data-read-while-busy" : "data-read-without-drq",
+    monitor_.record(busy() ? drive_rule::kDataReadWhileBusy : drive_rule::kDataReadWithoutDrq,
                     "data port read with status " + hex_byte(real_status()));
     return 0;
   }
@@ -175,7 +175,7 @@ std::string AtaDrive::registers_text() const {
 void AtaDrive::write_command(uint8_t opcode) {
   if (busy() || in_transfer()) {
     ++record_.writes_ignored;
-    monitor_.record(busy() ? "command-while-busy" : "command-during-transfer",
+    monitor_.record(busy() ? drive_rule::kCommandWhileBusy : drive_rule::kCommandDuringTransfer,
                     "command " + hex_byte(opcode) + " " + registers_text());
     return;
   }
@@ -186,7 +186,8 @@ void AtaDrive::write_command(uint8_t opcode) {
   record_.commands.push_back(cmd_);
   if (opcode == ata::command::kRecalibrate) heads_calibrated_ = true;
   if (opcode == ata::command::kReadSectors && !heads_calibrated_) {
-    monitor_.record("read-before-recalibrate", "READ SECTORS with no RECALIBRATE since power-on");
+    monitor_.record(drive_rule::kReadBeforeRecalibrate,
+                    "READ SECTORS with no RECALIBRATE since power-on");
   }
   status_before_ = shown_status();
   taken_at_ns_ = cmd_.at_ns + uint64_t{timing_.command_taken_us} * kNsPerUs;
