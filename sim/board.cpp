@@ -32,7 +32,6 @@ constexpr uint8_t kFixed = 0x04;  // every link byte the board takes has this bi
 
 constexpr uint8_t kAck = 0x01;
 constexpr uint8_t kUndrivenLowBits = 0x0E;
-constexpr uint64_t kNsPerUs = 1000;
 
 std::string reg_text(uint8_t r) {
   return "base+" + std::to_string(r);
@@ -59,7 +58,7 @@ void ControllerBoard::select() {
 
 void ControllerBoard::drivers_not_settled(uint64_t now_ns) {
   monitor_.record(board_rule::kTrafficAfter87,
-                  std::to_string((lines_.drivers_settled_ns() - now_ns) / kNsPerUs) +
+                  std::to_string((lines_.drivers_settled_ns() - now_ns) / VirtualClock::kNsPerUs) +
                       " us before the line drivers switched on by 0x87 have settled");
 }
 

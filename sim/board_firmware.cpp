@@ -8,7 +8,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1'000'000;
+constexpr uint64_t kNsPerMs = VirtualClock::kNsPerMs;
 
 constexpr size_t kLoadFrameBytes = 5;
 constexpr size_t kLoadNumber = 1, kLoadRevision = 2, kLoadAddressHigh = 3, kLoadAddressLow = 4;

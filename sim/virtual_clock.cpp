@@ -6,10 +6,6 @@
 
 namespace sim {
 
-namespace {
-constexpr uint64_t kNsPerMs = 1'000'000;
-}
-
 void VirtualClock::set_calendar(const platform::CalendarTime& fixed) {
   calendar_ = fixed;
   fixed_calendar_ = true;

@@ -10,8 +10,10 @@ namespace sim {
 
 class VirtualClock : public platform::Clock {
  public:
+  static constexpr uint64_t kNsPerUs = 1000;
+  static constexpr uint64_t kNsPerMs = 1'000'000;
   // What one port access costs on the card's PC: about a microsecond on the ISA-speed bus.
-  static constexpr uint64_t kPortAccessNs = 1000;
+  static constexpr uint64_t kPortAccessNs = kNsPerUs;
 
   uint64_t now_ns() const { return now_ns_; }
   void advance_ns(uint64_t ns) { now_ns_ += ns; }
