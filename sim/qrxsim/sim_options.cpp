@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qrxsim/sim_paths.h"
+#include "sim/protocol_monitor.h"
 
 namespace {
 
@@ -64,10 +65,7 @@ bool parse_pair(const std::string& text, uint64_t max_a, uint64_t max_b, uint64_
 constexpr uint64_t kByteMax = 0xFF;
 constexpr uint64_t kLoadPollMs = 100;
 
-std::string hex_byte(uint8_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("0x") + kDigits[value >> 4] + kDigits[value & 0xF];
-}
+using sim::hex_byte;
 constexpr uint64_t kLba28Max = 0x0FFFFFFF;
 constexpr uint32_t kWordsPerSector = 256;
 

@@ -11,12 +11,12 @@
 #include <cstring>
 
 #include "platform/posix_files.h"
+#include "sim/ata_registers.h"
 
 namespace {
 
-constexpr uint64_t kSectorBytes = 512;
 constexpr uint64_t kHeaderLba = 1;
-constexpr uint64_t kMinImageBytes = (kHeaderLba + 1) * kSectorBytes;
+constexpr uint64_t kMinImageBytes = (kHeaderLba + 1) * sim::ata::kSectorBytes;
 constexpr mode_t kNewFileMode = 0644;
 // Non-blocking: a FIFO is refused at once instead of waiting for its other end.
 constexpr int kSafeOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
