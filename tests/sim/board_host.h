@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/machine.h"
+#include "tests/support/protocol_summary.h"
 
 namespace board_test {
 
@@ -101,11 +102,7 @@ class BoardHost {
     control({kHoldOff});
   }
 
-  std::vector<std::string> rules() const {
-    std::vector<std::string> out;
-    for (const sim::Violation& v : machine_.violations()) out.push_back(v.rule);
-    return out;
-  }
+  std::vector<std::string> rules() const { return test_support::rule_ids(machine_.violations()); }
   const sim::ControllerBoard& board() const { return machine_.cards[0]->board(); }
 
   sim::Machine machine_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/machine.h"
+#include "tests/support/protocol_summary.h"
 
 namespace {
 
@@ -64,11 +65,7 @@ class DriveRules : public ::testing::Test {
   void read_words(int words) {
     for (int k = 0; k < words; ++k) machine_.bus.in16(kData);
   }
-  std::vector<std::string> rules() const {
-    std::vector<std::string> out;
-    for (const sim::Violation& v : machine_.violations()) out.push_back(v.rule);
-    return out;
-  }
+  std::vector<std::string> rules() const { return test_support::rule_ids(machine_.violations()); }
   const std::vector<sim::CommandRecord>& commands() const {
     return machine_.drive.record().commands;
   }

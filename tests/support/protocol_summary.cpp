@@ -35,4 +35,10 @@ std::optional<uint64_t> protocol_violations(const std::string& stderr_text) {
          << stderr_text;
 }
 
+std::vector<std::string> rule_ids(const std::vector<sim::Violation>& violations) {
+  std::vector<std::string> ids;
+  for (const sim::Violation& v : violations) ids.push_back(v.rule);
+  return ids;
+}
+
 }  // namespace test_support
