@@ -18,10 +18,13 @@
 
 namespace {
 
+// The kernel's refusal, or the driver that owns the ports, as qrxlog tells them apart.
 [[noreturn]] void refused(uint16_t port, const host::PortGrant& refusal) {
-  std::fprintf(stderr, "ata_probe: port 0x%04X: %s\n", port,
-               host::no_port_access_line(refusal, true).c_str());
-  std::exit(host::exit_status::kNoPortAccess);
+  const std::string why = refusal.owned_by_another.empty()
+                              ? host::no_port_access_line(refusal, true)
+                              : refusal.owned_by_another;
+  std::fprintf(stderr, "ata_probe: port 0x%04X: %s\n", port, why.c_str());
+  std::exit(host::port_refusal_status(refusal));
 }
 
 }  // namespace
