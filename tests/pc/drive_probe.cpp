@@ -14,20 +14,18 @@
 #include "ata/ata_task_file.h"
 #include "card/pci_setup.h"
 #include "card/task_file.h"
+#include "convert/convert_constants.h"
+#include "convert/sector_words.h"
 #include "platform/services.h"
 
 namespace pc_probe {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-
 // Opcode that no ATA command set assigns.
 constexpr uint8_t kUnknownCommand = 0x01;
-constexpr uint8_t kLba28Device = 0xE0;  // LBA addressing, device 0
 constexpr uint8_t kLbaTopMask = 0x0F;
-// Device register values with the device bit set: device 1 as the BIOS leaves it, and the
-// board's select byte alone.
+// Device 1 as the BIOS leaves the device register: the device bit set, CHS addressing.
 constexpr uint8_t kDevice1Chs = 0xB0;
 
 // IDENTIFY DEVICE words 60 and 61: the sectors reachable with 28-bit LBA.
@@ -150,7 +148,7 @@ class AnsweringKeyboard : public platform::Keyboard {
     while (!message.empty() && message.back() == ' ') message.pop_back();
     while (!message.empty() && message.front() == ' ') message.erase(0, 1);
     prompts_.push_back(message);
-    return kEsc;
+    return key_code::kEsc;
   }
   std::string take() {
     std::string out;
@@ -172,11 +170,6 @@ std::string ata_text(int first_word, int words) {
   std::string text(reinterpret_cast<const char*>(&sector_buffer[2 * first_word]), 2 * words);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-uint32_t buffer_word_le(int word) {
-  // The buffer holds each drive word high byte first.
-  return uint32_t{sector_buffer[2 * word]} << 8 | sector_buffer[2 * word + 1];
 }
 
 // FNV-1a of the first `sectors` sectors of the buffer.
@@ -310,14 +303,14 @@ std::string run_drive_probe(platform::PortIo& ports, platform::Clock& clock, uin
   }
 
   probe.step("identify");
-  probe.program(ata_command(0, 0, 0, 0, 0, kLba28Device, ata_op::kIdentifyDevice));
+  probe.program(ata_command(0, 0, 0, 0, 0, convert::kDeviceLba, ata_op::kIdentifyDevice));
   probe.step("identify-transfer");
   probe.program(ata_read_pio(1));
   probe.registers();
   probe.field("model", "\"" + ata_text(kModelFirstWord, kModelWords) + "\"");
   probe.field("serial", "\"" + ata_text(kSerialFirstWord, kSerialWords) + "\"");
   const uint32_t capacity =
-      buffer_word_le(kLba28CapacityWord) | buffer_word_le(kLba28CapacityWord + 1) << 16;
+      sector_word(kLba28CapacityWord) | uint32_t{sector_word(kLba28CapacityWord + 1)} << 16;
   probe.field("lba28-sectors", std::to_string(capacity));
 
   struct Read {
@@ -339,11 +332,12 @@ std::string run_drive_probe(platform::PortIo& ports, platform::Clock& clock, uin
     const uint8_t s = hw_in8(task_file_ports.status_port);
     if ((s & (task_file::kBsy | task_file::kDrq | task_file::kErr)) == 0) return;
     probe.step("recover");
-    probe.raw_command(0, 0, kLba28Device, ata_op::kRecalibrate);
+    probe.raw_command(0, 0, convert::kDeviceLba, ata_op::kRecalibrate);
   };
   for (const Read& r : reads) {
     probe.step(r.name);
-    const uint8_t device = static_cast<uint8_t>(kLba28Device | ((r.lba >> 24) & kLbaTopMask));
+    const uint8_t device =
+        static_cast<uint8_t>(convert::kDeviceLba | ((r.lba >> 24) & kLbaTopMask));
     probe.program(ata_command(0, r.count, static_cast<uint8_t>(r.lba),
                               static_cast<uint8_t>(r.lba >> 8), static_cast<uint8_t>(r.lba >> 16),
                               device, ata_op::kReadSectors));
@@ -357,22 +351,22 @@ std::string run_drive_probe(platform::PortIo& ports, platform::Clock& clock, uin
   }
 
   probe.step("unknown-command");
-  probe.program(ata_command(0, 0, 0, 0, 0, kLba28Device, kUnknownCommand));
+  probe.program(ata_command(0, 0, 0, 0, 0, convert::kDeviceLba, kUnknownCommand));
   probe.registers();
   recover();
 
   // The same commands written straight to the task file, the status polled without any wait.
   probe.step("raw-recalibrate");
-  probe.raw_command(0, 0, kLba28Device, ata_op::kRecalibrate);
+  probe.raw_command(0, 0, convert::kDeviceLba, ata_op::kRecalibrate);
   probe.step("raw-identify");
-  probe.raw_command(0, 0, kLba28Device, ata_op::kIdentifyDevice);
+  probe.raw_command(0, 0, convert::kDeviceLba, ata_op::kIdentifyDevice);
   probe.drain(1);
   probe.step("raw-read-2");
-  probe.raw_command(2, 1, kLba28Device, ata_op::kReadSectors);
+  probe.raw_command(2, 1, convert::kDeviceLba, ata_op::kReadSectors);
   probe.drain(2);
   probe.registers();
   probe.step("raw-read-past-end");
-  probe.raw_command(1, capacity, kLba28Device | ((capacity >> 24) & kLbaTopMask),
+  probe.raw_command(1, capacity, convert::kDeviceLba | ((capacity >> 24) & kLbaTopMask),
                     ata_op::kReadSectors);
   probe.registers();
 
