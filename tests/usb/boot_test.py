@@ -260,7 +260,7 @@ def host_archive(qrxreport, work, run):
 
 
 def qrxsim_run(qrxsim, work, config, keys, options):
-    """A qrxsim run in a fresh directory holding CONFIG: its directory and final screen lines."""
+    """A qrxsim run in WORK, a fresh directory holding CONFIG: its final screen lines."""
     os.makedirs(os.path.join(work, "defects"))
     shutil.copy(config, os.path.join(work, "PCI_CONF.ADR"))
     subprocess.run(
@@ -361,7 +361,7 @@ def drive_run(firmware, args, work, stick, shipped, times):
     lag = seconds_of(stamp) - seconds_of(tuple(int(x) for x in named.groups()))
     expect(0 <= lag <= RUN_SECONDS, f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after {run}")
     sim = os.path.join(work, "qrxsim-drive")
-    sim_screen = qrxsim_run(args.qrxsim, sim, shipped, "esc", [
+    qrxsim_run(args.qrxsim, sim, shipped, "esc", [
         "--image", args.log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
         "--date", "%04d-%02d-%02d" % stamp[:3], "--time", "%02d:%02d:%02d" % stamp[3:]])
     expect_same_files(got, os.path.join(sim, "defects"), f"{firmware}: the drive run against qrxsim")
