@@ -57,9 +57,9 @@ std::vector<ViewLine> console_view(const Summary& summary, const std::vector<Fin
   view.line("qrxreport: " + terminal_text(summary.dir));
   view.line("Drive \"" + terminal_text(summary.header.model) + "\" serial \"" +
             terminal_text(summary.header.serial) + "\"");
-  view.line("Run " + run_date_text(summary) + " " + run_time_text(summary) + "  Records " +
-            std::to_string(summary.records) + "  Distinct " + std::to_string(summary.distinct) +
-            "  Repeated " + std::to_string(summary.repeated) + "  Sorted keys " +
+  view.line("Run " + run_date_time_text(summary) + "  Records " + std::to_string(summary.records) +
+            "  Distinct " + std::to_string(summary.distinct) + "  Repeated " +
+            std::to_string(summary.repeated) + "  Sorted keys " +
             std::to_string(summary.sorted.size()));
   if (findings.empty()) {
     view.line("Files: all five agree.", Shade::kAgree);
