@@ -74,11 +74,8 @@ std::vector<ViewLine> console_view(const Summary& summary, const std::vector<Fin
   view.line("");
 
   const ZoneMap map = make_zone_map(summary, capacity_sectors, kConsoleMapRows * kMapColumns);
-  view.line("Defects per " +
-            (map.zones_per_cell == 1 ? std::string("1 GB zone")
-                                     : std::to_string(map.zones_per_cell) + " GB cell") +
-            ", " + std::to_string(map.zones) + (map.zones == 1 ? " zone" : " zones") +
-            " of 1 GB from LBA 0:");
+  view.line("Defects per " + cell_unit_text(map) + ", " + std::to_string(map.zones) +
+            (map.zones == 1 ? " zone" : " zones") + " of 1 GB from LBA 0:");
   for (uint64_t cell = 0; cell < map.cells.size(); ++cell) {
     if (cell % kMapColumns == 0) {
       char label[24];
