@@ -10,6 +10,7 @@
 #include "tools/qrxreport/escape.h"
 #include "tools/qrxreport/log_files.h"
 #include "tools/qrxreport/report_options.h"
+#include "tools/qrxreport/report_run.h"
 #include "tools/qrxreport/summary.h"
 
 namespace qrxreport {
@@ -137,7 +138,7 @@ int command_main(int argc, const char* const* argv) {
   std::string error;
   if (!parse_command_options(argc, argv, &options, &error)) {
     std::cerr << bad_command_line(error);
-    return compare_status::kCannotRead;
+    return exit_status::kCannotRead;
   }
   if (options.help) {
     std::cout << report_usage() << commands_usage();
