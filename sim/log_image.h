@@ -21,6 +21,9 @@ class LogImageBuilder {
  public:
   static constexpr uint8_t kStateRecorded = 0x21;
   static constexpr uint8_t kStepAllPassed = 0x41;
+  // Header word 0 holds the record count plus 2 in 16 bits, and the reader takes the count back
+  // as word 0 - 2 in 16 bits: this many records wrap word 0 round to 0.
+  static constexpr size_t kMaxRecords = 0x10000 - 2;
 
   // Header bytes 6 and 7.
   LogImageBuilder& marker(uint8_t state, uint8_t step);

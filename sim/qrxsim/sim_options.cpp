@@ -1,33 +1,19 @@
 #include "qrxsim/sim_options.h"
 
-#include <charconv>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "qrxsim/sim_paths.h"
+#include "sim/number_text.h"
 #include "sim/protocol_monitor.h"
 
 namespace {
 
-constexpr int kDecimal = 10, kHexadecimal = 16;
-
-// Digits in `base` alone, from 0 to `max`.
-bool parse_digits(const char* begin, const char* end, int base, uint64_t max, uint64_t* out) {
-  uint64_t value = 0;
-  const auto [stop, ec] = std::from_chars(begin, end, value, base);
-  if (begin == end || ec != std::errc() || stop != end || value > max) return false;
-  *out = value;
-  return true;
-}
-
-// A decimal number, or hexadecimal after 0x, from 0 to `max`.
-bool parse_number(const std::string& text, uint64_t max, uint64_t* out) {
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  return parse_digits(text.data() + (hex ? 2 : 0), text.data() + text.size(),
-                      hex ? kHexadecimal : kDecimal, max, out);
-}
+using sim::kDecimal;
+using sim::parse_digits;
+using sim::parse_number;
 
 // Splits "A-B-C" (or "A:B:C") into three decimal numbers within their bounds: a calendar is
 // written in decimal only.

@@ -241,7 +241,6 @@ TEST_F(QrxreportArchive, DatabasesThatAreNotArchivesOrAreDamagedAreRefusedAndLef
     const char* name;
     std::function<std::string()> make;
     std::string reason;
-    bool run_stored_before = false;  // the import would only look its digest up
   } cases[] = {
       {"a text file", [] { return std::string("defects of drive 7\n"); },
        "the file is not a database"},
@@ -253,7 +252,7 @@ TEST_F(QrxreportArchive, DatabasesThatAreNotArchivesOrAreDamagedAreRefusedAndLef
          return archive_bytes.substr(0, (root - 1) * page) + std::string(page, '\x77') +
                 archive_bytes.substr(root * page);
        },
-       "the database is damaged (", true},
+       "the database is damaged ("},
       {"the schema page overwritten",
        [&] {
          return archive_bytes.substr(0, 100) + std::string(300, '\xAB') + archive_bytes.substr(400);

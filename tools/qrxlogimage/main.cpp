@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kWritten = 0;
 constexpr int kBadInput = 2;
-// The log's record count is 16 bits and the header takes two of its values.
-constexpr size_t kMostRecords = 65534;
 
 constexpr const char* kUsage =
     "usage: qrxlogimage IMAGE [RECORDS] [--state BYTE] [--step BYTE]\n"
@@ -67,9 +65,9 @@ int main(int argc, char** argv) {
   if (!qrxlogimage::read_records(file.is_open() ? file : std::cin, &image, &error)) {
     return usage_error(error);
   }
-  if (image.record_count() > kMostRecords) {
+  if (image.record_count() > sim::LogImageBuilder::kMaxRecords) {
     return usage_error(std::to_string(image.record_count()) + " records, more than the log's " +
-                       std::to_string(kMostRecords));
+                       std::to_string(sim::LogImageBuilder::kMaxRecords));
   }
   if (!sim::write_image_file(image_path, image.build())) {
     std::cerr << "qrxlogimage: cannot write " << image_path << "\n";

@@ -1,28 +1,21 @@
 #include "tools/qrxlogimage/record_list.h"
 
-#include <charconv>
 #include <sstream>
 #include <vector>
+
+#include "sim/number_text.h"
 
 namespace qrxlogimage {
 namespace {
 
-constexpr uint64_t kLbaLimit = uint64_t{1} << 48;
-constexpr uint64_t kByteLimit = 0x100;
-
-bool parse_number(const std::string& text, uint64_t limit, uint64_t* value) {
-  const bool hex = text.starts_with("0x") || text.starts_with("0X");
-  const char* begin = text.data() + (hex ? 2 : 0);
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(begin, end, *value, hex ? 16 : 10);
-  return begin != end && ec == std::errc() && stop == end && *value < limit;
-}
+constexpr uint64_t kLbaMax = (uint64_t{1} << 48) - 1;
+constexpr uint64_t kByteMax = 0xFF;
 
 }  // namespace
 
 bool parse_byte(const std::string& text, uint8_t* value) {
   uint64_t v = 0;
-  if (!parse_number(text, kByteLimit, &v)) return false;
+  if (!sim::parse_number(text, kByteMax, &v)) return false;
   *value = static_cast<uint8_t>(v);
   return true;
 }
@@ -37,7 +30,7 @@ bool read_records(std::istream& in, sim::LogImageBuilder* image, std::string* er
     if (fields.empty()) continue;
     sim::LogRecord record;
     uint64_t lba = 0;
-    const bool ok = fields.size() <= 3 && parse_number(fields[0], kLbaLimit, &lba) &&
+    const bool ok = fields.size() <= 3 && sim::parse_number(fields[0], kLbaMax, &lba) &&
                     (fields.size() < 2 || parse_byte(fields[1], &record.step)) &&
                     (fields.size() < 3 || parse_byte(fields[2], &record.other));
     if (!ok) {

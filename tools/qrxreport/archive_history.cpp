@@ -4,7 +4,7 @@
 
 #include "tools/qrxreport/archive_schema.h"
 #include "tools/qrxreport/escape.h"
-#include "tools/qrxreport/json_report.h"
+#include "tools/qrxreport/json_parts.h"
 #include "tools/qrxreport/sqlite_db.h"
 
 namespace qrxreport {
@@ -23,15 +23,9 @@ std::string quoted_text(const std::string& text) {
   return "\"" + terminal_text(text) + "\"";
 }
 
-std::string json_optional(const std::optional<std::string>& text) {
-  return text ? json_string(*text) : std::string("null");
-}
-
-std::string json_head(const std::string& path, int exit_status) {
-  return "{\n  \"tool\": \"qrxreport\",\n  \"command\": \"history\",\n  \"format_version\": " +
-         std::to_string(kJsonFormatVersion) +
-         ",\n  \"exit_status\": " + std::to_string(exit_status) +
-         ",\n  \"database\": " + json_string(path) + ",\n";
+// The history document's head: its command, status and database.
+std::string history_head(const std::string& path, int exit_status) {
+  return json_head("history", exit_status) + "  \"database\": " + json_string(path) + ",\n";
 }
 
 }  // namespace
@@ -132,14 +126,14 @@ std::string runs_text(const std::string& path, const std::string& serial,
 
 std::string drives_json(const std::string& path, const std::vector<DriveHistory>& drives,
                         int exit_status) {
-  std::string out = json_head(path, exit_status) + "  \"drives\": [";
+  std::string out = history_head(path, exit_status) + "  \"drives\": [";
   for (size_t k = 0; k < drives.size(); ++k) {
     const DriveHistory& d = drives[k];
     out += (k == 0 ? "\n    " : ",\n    ");
     out += "{\"model\": " + json_string(d.model) + ", \"serial\": " + json_string(d.serial) +
            ", \"run_count\": " + std::to_string(d.run_count) +
-           ", \"first_run_at\": " + json_optional(d.first_run_at) +
-           ", \"last_run_at\": " + json_optional(d.last_run_at) +
+           ", \"first_run_at\": " + json_string_or_null(d.first_run_at) +
+           ", \"last_run_at\": " + json_string_or_null(d.last_run_at) +
            ", \"last_distinct_defects\": " + std::to_string(d.last_distinct_defects) + "}";
   }
   return out + (drives.empty() ? "]\n}\n" : "\n  ]\n}\n");
@@ -147,8 +141,8 @@ std::string drives_json(const std::string& path, const std::vector<DriveHistory>
 
 std::string runs_json(const std::string& path, const std::string& serial,
                       const std::vector<DriveRuns>& drives, int exit_status) {
-  std::string out =
-      json_head(path, exit_status) + "  \"serial\": " + json_string(serial) + ",\n  \"drives\": [";
+  std::string out = history_head(path, exit_status) + "  \"serial\": " + json_string(serial) +
+                    ",\n  \"drives\": [";
   for (size_t k = 0; k < drives.size(); ++k) {
     const DriveRuns& d = drives[k];
     out += (k == 0 ? "\n    " : ",\n    ");
@@ -157,10 +151,11 @@ std::string runs_json(const std::string& path, const std::string& serial,
     for (size_t n = 0; n < d.runs.size(); ++n) {
       const RunHistory& r = d.runs[n];
       out += (n == 0 ? "\n      " : ",\n      ");
-      out += "{\"run\": " + std::to_string(r.run) + ", \"run_at\": " + json_optional(r.run_at) +
+      out += "{\"run\": " + std::to_string(r.run) +
+             ", \"run_at\": " + json_string_or_null(r.run_at) +
              ", \"records\": " + std::to_string(r.records) +
              ", \"distinct_defects\": " + std::to_string(r.distinct_defects) +
-             ", \"growth\": " + (r.growth ? std::to_string(*r.growth) : std::string("null")) +
+             ", \"growth\": " + json_number_or_null(r.growth) +
              ", \"agree\": " + (r.agree ? "true" : "false") +
              ", \"findings\": " + std::to_string(r.findings) +
              ", \"source\": " + json_string(r.source) + ", \"digest\": " + json_string(r.digest) +

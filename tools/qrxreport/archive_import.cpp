@@ -103,7 +103,7 @@ ArchivedRun archived_run(const LogFiles& files, const Summary& summary,
   run.model = summary.header.model;
   run.serial = summary.header.serial;
   if (summary.header.date && summary.header.time) {
-    run.run_at = run_date_text(summary) + " " + run_time_text(summary);
+    run.run_at = run_date_time_text(summary);
   }
   run.records = summary.records;
   run.sorted_keys = summary.sorted.size();

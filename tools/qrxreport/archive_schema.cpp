@@ -50,7 +50,8 @@ DROP INDEX runs_by_drive;
 CREATE INDEX runs_in_time_order ON runs (drive_id, run_at, id);
 )";
 
-bool read_pragma(const SqliteDb& db, const char* sql, int64_t* value, std::string* error) {
+// The one integer that `sql` answers.
+bool read_integer(const SqliteDb& db, const char* sql, int64_t* value, std::string* error) {
   Statement s(db, sql);
   if (s.step() != SQLITE_ROW) {
     *error = db.error_text();
@@ -60,24 +61,14 @@ bool read_pragma(const SqliteDb& db, const char* sql, int64_t* value, std::strin
   return true;
 }
 
-bool count_tables(const SqliteDb& db, int64_t* tables, std::string* error) {
-  Statement s(db, "SELECT count(*) FROM sqlite_schema");
-  if (s.step() != SQLITE_ROW) {
-    *error = db.error_text();
-    return false;
-  }
-  *tables = s.integer(0);
-  return true;
-}
-
 struct ArchiveState {
   int64_t application_id = 0, version = 0, tables = 0;
 };
 
 bool read_state(const SqliteDb& db, ArchiveState* state, std::string* error) {
-  return read_pragma(db, "PRAGMA application_id", &state->application_id, error) &&
-         read_pragma(db, "PRAGMA user_version", &state->version, error) &&
-         count_tables(db, &state->tables, error);
+  return read_integer(db, "PRAGMA application_id", &state->application_id, error) &&
+         read_integer(db, "PRAGMA user_version", &state->version, error) &&
+         read_integer(db, "SELECT count(*) FROM sqlite_schema", &state->tables, error);
 }
 
 bool check_archive(const ArchiveState& state, std::string* error) {

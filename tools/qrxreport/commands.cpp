@@ -1,6 +1,5 @@
 #include "tools/qrxreport/commands.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -10,14 +9,12 @@
 #include "tools/qrxreport/compare_report.h"
 #include "tools/qrxreport/escape.h"
 #include "tools/qrxreport/log_files.h"
-#include "tools/qrxreport/log_formats.h"
 #include "tools/qrxreport/report_options.h"
+#include "tools/qrxreport/report_run.h"
 #include "tools/qrxreport/summary.h"
 
 namespace qrxreport {
 namespace {
-
-namespace fs = std::filesystem;
 
 namespace archive_status {
 constexpr int kStored = 0;
@@ -44,19 +41,6 @@ bool read_checked(const std::string& dir, LogFiles* files, CheckedRun* run, std:
   return true;
 }
 
-// The page must not take the place of one of the files it reports on.
-bool is_an_input(const std::string& page, const std::vector<std::string>& dirs) {
-  std::error_code ec;
-  for (const std::string& dir : dirs) {
-    for (std::string_view name :
-         {file_name::kDefectBin, file_name::kDefectTxt, file_name::kSortedTxt,
-          file_name::kSortedBin, file_name::kDefectDft}) {
-      if (fs::equivalent(page, fs::path(dir) / name, ec)) return true;
-    }
-  }
-  return false;
-}
-
 int compare(const CommandOptions& o, std::ostream& out, std::ostream& err) {
   LogFiles old_files, new_files;
   CompareResult result;
@@ -75,7 +59,8 @@ int compare(const CommandOptions& o, std::ostream& out, std::ostream& err) {
     result.exit_status = compare_status::kDifferentDrives;
   }
   if (!o.html_path.empty()) {
-    if (is_an_input(o.html_path, o.operands)) {
+    // The page must not take the place of one of the files it reports on.
+    if (!input_at(old_files, o.html_path).empty() || !input_at(new_files, o.html_path).empty()) {
       return fail(err, "will not write the page over " + o.html_path + ", one of the run's files",
                   compare_status::kCannotRead);
     }
@@ -153,7 +138,7 @@ int command_main(int argc, const char* const* argv) {
   std::string error;
   if (!parse_command_options(argc, argv, &options, &error)) {
     std::cerr << bad_command_line(error);
-    return compare_status::kCannotRead;
+    return exit_status::kCannotRead;
   }
   if (options.help) {
     std::cout << report_usage() << commands_usage();

@@ -30,8 +30,7 @@ std::string runs_table(const CompareResult& r) {
   html += both("Directory", mono(a.dir), mono(b.dir));
   html += both("Drive model", mono(a.header.model), mono(b.header.model));
   html += both("Drive serial", mono(a.header.serial), mono(b.header.serial));
-  html += both("Run", run_date_text(a) + " " + run_time_text(a),
-               run_date_text(b) + " " + run_time_text(b));
+  html += both("Run", run_date_time_text(a), run_date_time_text(b));
   html += both("Records", std::to_string(a.records), std::to_string(b.records));
   html += both("Distinct defects", std::to_string(a.distinct), std::to_string(b.distinct));
   html += both("Findings", findings(r.old_run), findings(r.new_run));

@@ -2,7 +2,6 @@
 
 #include "tools/qrxreport/escape.h"
 #include "tools/qrxreport/json_parts.h"
-#include "tools/qrxreport/json_report.h"
 #include "tools/qrxreport/log_formats.h"
 
 namespace qrxreport {
@@ -36,11 +35,7 @@ std::string grown_zones(const std::vector<GrownZone>& zones) {
 std::string compare_json(const CompareResult& r) {
   const Comparison* c = r.comparison ? &*r.comparison : nullptr;
   const auto or_null = [c](auto make) { return c != nullptr ? make(*c) : std::string("null"); };
-  std::string out = "{\n";
-  out += "  \"tool\": \"qrxreport\",\n";
-  out += "  \"command\": \"compare\",\n";
-  out += "  \"format_version\": " + std::to_string(kJsonFormatVersion) + ",\n";
-  out += "  \"exit_status\": " + std::to_string(r.exit_status) + ",\n";
+  std::string out = json_head("compare", r.exit_status);
   out += std::string("  \"same_drive\": ") + (r.same_drive ? "true" : "false") + ",\n";
   out += std::string("  \"forced\": ") + (r.forced ? "true" : "false") + ",\n";
   out += std::string("  \"compared\": ") + (c != nullptr ? "true" : "false") + ",\n";

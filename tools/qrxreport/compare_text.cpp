@@ -14,7 +14,7 @@ std::string drive_text(const Summary& s) {
 }
 
 std::string run_line(const Summary& s) {
-  return run_date_text(s) + " " + run_time_text(s) + ", " + std::to_string(s.distinct) +
+  return run_date_time_text(s) + ", " + std::to_string(s.distinct) +
          (s.distinct == 1 ? " distinct defect (" : " distinct defects (") + terminal_text(s.dir) +
          ")";
 }

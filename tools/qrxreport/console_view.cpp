@@ -57,9 +57,9 @@ std::vector<ViewLine> console_view(const Summary& summary, const std::vector<Fin
   view.line("qrxreport: " + terminal_text(summary.dir));
   view.line("Drive \"" + terminal_text(summary.header.model) + "\" serial \"" +
             terminal_text(summary.header.serial) + "\"");
-  view.line("Run " + run_date_text(summary) + " " + run_time_text(summary) + "  Records " +
-            std::to_string(summary.records) + "  Distinct " + std::to_string(summary.distinct) +
-            "  Repeated " + std::to_string(summary.repeated) + "  Sorted keys " +
+  view.line("Run " + run_date_time_text(summary) + "  Records " + std::to_string(summary.records) +
+            "  Distinct " + std::to_string(summary.distinct) + "  Repeated " +
+            std::to_string(summary.repeated) + "  Sorted keys " +
             std::to_string(summary.sorted.size()));
   if (findings.empty()) {
     view.line("Files: all five agree.", Shade::kAgree);
@@ -74,11 +74,8 @@ std::vector<ViewLine> console_view(const Summary& summary, const std::vector<Fin
   view.line("");
 
   const ZoneMap map = make_zone_map(summary, capacity_sectors, kConsoleMapRows * kMapColumns);
-  view.line("Defects per " +
-            (map.zones_per_cell == 1 ? std::string("1 GB zone")
-                                     : std::to_string(map.zones_per_cell) + " GB cell") +
-            ", " + std::to_string(map.zones) + (map.zones == 1 ? " zone" : " zones") +
-            " of 1 GB from LBA 0:");
+  view.line("Defects per " + cell_unit_text(map) + ", " + std::to_string(map.zones) +
+            (map.zones == 1 ? " zone" : " zones") + " of 1 GB from LBA 0:");
   for (uint64_t cell = 0; cell < map.cells.size(); ++cell) {
     if (cell % kMapColumns == 0) {
       char label[24];

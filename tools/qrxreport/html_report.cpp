@@ -17,7 +17,7 @@ std::string summary_table(const Summary& s) {
                    "<span class=\"mono\" id=\"model\">" + html_text(s.header.model) + "</span>");
   html += html_row("Drive serial",
                    "<span class=\"mono\" id=\"serial\">" + html_text(s.header.serial) + "</span>");
-  html += html_row("Run", run_date_text(s) + " " + run_time_text(s));
+  html += html_row("Run", run_date_time_text(s));
   html += html_row("Records", "<span id=\"records\">" + std::to_string(s.records) + "</span>");
   html += html_row("Distinct defects", std::to_string(s.distinct));
   html += html_row("Repeated records", std::to_string(s.repeated));

@@ -1,6 +1,9 @@
 #include "tools/qrxreport/json_parts.h"
 
+#include <utility>
+
 #include "tools/qrxreport/escape.h"
+#include "tools/qrxreport/json_report.h"
 #include "tools/qrxreport/log_formats.h"
 #include "tools/qrxreport/summary_text.h"
 
@@ -25,6 +28,16 @@ std::string json_number_or_null(const std::optional<uint64_t>& value) {
   return value ? std::to_string(*value) : "null";
 }
 
+std::string json_string_or_null(const std::optional<std::string>& text) {
+  return text ? json_string(*text) : std::string("null");
+}
+
+std::string json_head(const std::string& command, int exit_status) {
+  return "{\n  \"tool\": \"qrxreport\",\n  \"command\": " + json_string(command) +
+         ",\n  \"format_version\": " + std::to_string(kJsonFormatVersion) +
+         ",\n  \"exit_status\": " + std::to_string(exit_status) + ",\n";
+}
+
 std::string json_finding(const Finding& f) {
   return "{\"file\": " + json_string(f.file) + ", \"where\": \"" + where_name(f.where) +
          "\", \"position\": " + std::to_string(f.position) +
@@ -47,12 +60,13 @@ std::string json_drive(const Summary& summary) {
 }
 
 std::string json_run_time(const Summary& summary) {
-  const auto optional_text = [](bool known, const std::string& text) {
-    return known ? json_string(text) : std::string("null");
+  const auto known = [](bool present, std::string text) {
+    return present ? std::optional<std::string>(std::move(text)) : std::nullopt;
   };
-  return "{\"date\": " + optional_text(summary.header.date.has_value(), run_date_text(summary)) +
-         ", \"time\": " + optional_text(summary.header.time.has_value(), run_time_text(summary)) +
-         "}";
+  return "{\"date\": " +
+         json_string_or_null(known(summary.header.date.has_value(), run_date_text(summary))) +
+         ", \"time\": " +
+         json_string_or_null(known(summary.header.time.has_value(), run_time_text(summary))) + "}";
 }
 
 std::string json_zones(const std::vector<ZoneCount>& zones) {

@@ -12,6 +12,11 @@
 namespace qrxreport {
 
 std::string json_number_or_null(const std::optional<uint64_t>& value);
+std::string json_string_or_null(const std::optional<std::string>& text);
+
+// The lines every command's document opens with: "{", then "tool", "command", "format_version"
+// and "exit_status", each on its own line ending in a comma.
+std::string json_head(const std::string& command, int exit_status);
 
 // {"file", "where", "position", "column", "subject", "expected", "found", "text"}
 std::string json_finding(const Finding& finding);

@@ -62,4 +62,19 @@ bool read_log_files(const std::string& dir, LogFiles* files, std::string* error)
          read_one(base, file_name::kDefectDft, false, &files->defect_dft, error);
 }
 
+std::array<const FileData*, 5> files_in_order(const LogFiles& files) {
+  return {&files.defect_bin, &files.defect_txt, &files.sorted_txt, &files.sorted_bin,
+          &files.defect_dft};
+}
+
+std::string input_at(const LogFiles& files, const std::string& path) {
+  for (const FileData* file : files_in_order(files)) {
+    if (!file->present) continue;
+    const fs::path input = fs::path(files.dir) / file->name;
+    std::error_code ec;
+    if (fs::equivalent(input, path, ec)) return input.string();
+  }
+  return "";
+}
+
 }  // namespace qrxreport

@@ -1,6 +1,7 @@
 // Reading the five files of one run from its defects directory, without changing them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,5 +28,12 @@ struct LogFiles {
 // out for more than 4000 keys); any other file missing or unreadable makes it return false with
 // one line in `error`.
 bool read_log_files(const std::string& dir, LogFiles* files, std::string* error);
+
+// The five files in one order: defect.bin, defect.txt, sorted.txt, sorted.bin, defect.dft.
+std::array<const FileData*, 5> files_in_order(const LogFiles& files);
+
+// The file read among `files` that `path` names too (the same device and inode: a link, a
+// symlink, another spelling of it), or "" when it names none of them or nothing yet.
+std::string input_at(const LogFiles& files, const std::string& path);
 
 }  // namespace qrxreport

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "tools/qrxreport/checks.h"
@@ -16,23 +15,6 @@
 #include "tools/qrxreport/terminal_colours.h"
 
 namespace qrxreport {
-
-namespace {
-
-// The file read among `files` that `path` names too (the same device and inode: a link, a
-// symlink, another spelling of it), or "" when it names none of them or nothing yet.
-std::string input_at(const LogFiles& files, const std::string& path) {
-  for (const FileData* file : {&files.defect_bin, &files.defect_txt, &files.sorted_txt,
-                               &files.sorted_bin, &files.defect_dft}) {
-    if (!file->present) continue;
-    const std::filesystem::path input = std::filesystem::path(files.dir) / file->name;
-    std::error_code ec;
-    if (std::filesystem::equivalent(input, path, ec)) return input.string();
-  }
-  return "";
-}
-
-}  // namespace
 
 int run_report(const ReportOptions& options, std::ostream& out, std::ostream& err) {
   LogFiles files;

@@ -39,7 +39,6 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  bool prepared() const { return stmt_ != nullptr; }
   Statement& bind(int index, int64_t value);
   Statement& bind(int index, const std::string& value);
   Statement& bind_null(int index);

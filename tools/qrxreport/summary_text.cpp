@@ -39,11 +39,15 @@ std::string run_time_text(const Summary& summary) {
   return text;
 }
 
+std::string run_date_time_text(const Summary& summary) {
+  return run_date_text(summary) + " " + run_time_text(summary);
+}
+
 std::string summary_text(const Summary& summary, const std::vector<Finding>& findings) {
   std::string out = "qrxreport: " + terminal_text(summary.dir) + "\n";
   out += field("Drive model:", "\"" + terminal_text(summary.header.model) + "\"");
   out += field("Drive serial:", "\"" + terminal_text(summary.header.serial) + "\"");
-  out += field("Run:", run_date_text(summary) + " " + run_time_text(summary));
+  out += field("Run:", run_date_time_text(summary));
   out += field("Records:", std::to_string(summary.records));
   out += field("Distinct defects:", std::to_string(summary.distinct));
   out += field("Repeated records:", std::to_string(summary.repeated));

@@ -15,6 +15,8 @@ constexpr size_t kBusiestZonesListed = 5;
 // "2004-02-03", "09:05:07", or "unknown" when sorted.txt's line does not hold one.
 std::string run_date_text(const Summary& summary);
 std::string run_time_text(const Summary& summary);
+// "2026-11-02 09:15:00", either half "unknown" when sorted.txt lacks it.
+std::string run_date_time_text(const Summary& summary);
 
 // "Records:           7": the label in 19 columns, the value, a line end.
 std::string field(const char* label, const std::string& value);

@@ -67,6 +67,10 @@ void mark_added(ZoneMap* map, const std::vector<uint64_t>& added_lbas) {
   map->most_added = *std::max_element(map->added.begin(), map->added.end());
 }
 
+std::string cell_unit_text(const ZoneMap& map) {
+  return map.zones_per_cell == 1 ? std::string("1 GB zone") : gb(map.zones_per_cell) + " cell";
+}
+
 std::string zone_map_svg(const ZoneMap& map) {
   const uint64_t cells = map.cells.size();
   const uint64_t columns = std::min(cells, kMapColumns);
@@ -124,10 +128,7 @@ std::string zone_map_svg(const ZoneMap& map) {
          std::to_string(map.busiest) + "\">" + std::to_string(std::max<uint64_t>(map.busiest, 1)) +
          "</text>\n";
   svg += "<text class=\"legend\" x=\"" + std::to_string(kLabelWidth + 256) + "\" y=\"" +
-         std::to_string(y + 11) + "\">defects per " +
-         (map.zones_per_cell == 1 ? std::string("1 GB zone")
-                                  : std::to_string(map.zones_per_cell) + " GB cell") +
-         "</text>\n";
+         std::to_string(y + 11) + "\">defects per " + cell_unit_text(map) + "</text>\n";
   if (marked) {
     const uint64_t y2 = y + kAddedLegendHeight + 14;
     svg += "<defs><linearGradient id=\"scale-added\"><stop offset=\"0\" stop-color=\"" +

@@ -34,6 +34,9 @@ ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_s
 // Counts `added_lbas` (defects new in the run the map was made of) into their cells.
 void mark_added(ZoneMap* map, const std::vector<uint64_t>& added_lbas);
 
+// What one cell of `map` covers, for a legend: "1 GB zone", or "4 GB cell" when cells hold more.
+std::string cell_unit_text(const ZoneMap& map);
+
 // An <svg> element: one <rect class="zone"> per cell with data-zone (its first zone),
 // data-zones (how many), data-count and a <title>, row labels in GB and a colour scale. On a
 // marked map, every cell also carries data-added, and a cell holding new defects has the class
