@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/exit_status.h"
+
 namespace sim {
 
 struct Halt {
@@ -13,6 +15,6 @@ struct Halt {
 };
 
 // Exit status of a run that stopped because the program asked for a key no one can give.
-constexpr int kExitNoKeys = 3;
+constexpr int kExitNoKeys = exit_status::kNoKeysLeft;
 
 }  // namespace sim

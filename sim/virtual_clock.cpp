@@ -1,10 +1,17 @@
 #include "sim/virtual_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
 
+#include "platform/interrupt.h"
+
 namespace sim {
+
+namespace {
+constexpr std::chrono::milliseconds kRealtimeSlice{50};
+}  // namespace
 
 void VirtualClock::set_calendar(const platform::CalendarTime& fixed) {
   calendar_ = fixed;
@@ -13,7 +20,15 @@ void VirtualClock::set_calendar(const platform::CalendarTime& fixed) {
 
 void VirtualClock::delay_ms(uint16_t ms) {
   now_ns_ += uint64_t{ms} * kNsPerMs;
-  if (realtime_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (!realtime_) return;
+  // In slices, so that Ctrl+C does not wait for the end of a long delay.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!platform::interrupt_requested()) {
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) break;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(left, kRealtimeSlice));
+  }
 }
 
 platform::CalendarTime VirtualClock::now() {

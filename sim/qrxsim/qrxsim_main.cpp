@@ -5,6 +5,9 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/run_end.h"
+#include "platform/exit_status.h"
+#include "platform/interrupt.h"
 #include "qrxsim/sim_options.h"
 #include "qrxsim/sim_paths.h"
 #include "terminal/curses_terminal.h"
@@ -14,14 +17,9 @@
 
 namespace {
 
-constexpr int kExitBadUsage = 2;
-// A simulated device refused some of the program's register traffic: the run is not one that
-// real hardware would have gone along with, whatever the program made of it.
-constexpr int kExitProtocolViolations = 8;
-
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "qrxsim: %s\nTry 'qrxsim --help' for the options.\n", message.c_str());
-  return kExitBadUsage;
+  return exit_status::kBadCommandLine;
 }
 
 }  // namespace
@@ -58,9 +56,14 @@ int main(int argc, char** argv) {
     if (!options.keys_given) machine.set_keyboard(&terminal);
   }
 
-  const sim::RunResult result = machine.run([] { program_main(); });
-  if (interactive) terminal.finish(platform::screen());  // a stop by the machine, not sys_exit
-  if (!result.reason.empty()) std::fprintf(stderr, "qrxsim: %s\n", result.reason.c_str());
+  platform::catch_interrupt();
+  const sim::RunResult result = machine.run([] { program_main("qrxsim"); });
+  if (!result.reason.empty()) {
+    // A stop by the machine, not sys_exit: the screen and the run's end are this side's.
+    if (interactive) terminal.finish(platform::screen());
+    end_run(result.status);
+    std::fprintf(stderr, "qrxsim: %s\n", result.reason.c_str());
+  }
   std::fprintf(stderr, "simulated card time: %.2f s\n",
                static_cast<double>(machine.clock.now_ns()) / 1e9);
   const uint64_t violations = machine.violation_count();
@@ -68,7 +71,9 @@ int main(int argc, char** argv) {
   if (screen_fd >= 0 &&
       !replace_contents(screen_fd, platform::screen_to_utf8(platform::screen()))) {
     std::fprintf(stderr, "qrxsim: cannot write the screen to '%s'\n", options.screen_path.c_str());
-    return kExitBadUsage;
+    return exit_status::kBadCommandLine;
   }
-  return violations > 0 ? kExitProtocolViolations : result.status;
+  // A simulated device refused some of the program's register traffic: the run is not one that
+  // real hardware would have gone along with, whatever the program made of it.
+  return violations > 0 ? exit_status::kProtocolViolations : result.status;
 }

@@ -15,6 +15,7 @@ void ata_select_drive() {
 
 uint16_t ata_command(uint8_t features, uint8_t sector_count, uint8_t lba_low, uint8_t lba_mid,
                      uint8_t lba_high, uint8_t device, uint8_t command) {
+  run_facts.drive_condition = DriveCondition{};
   ata_wait_not_busy();
   DriveStatusCode code = ata_check_ready();
   if (code != drive_code::kNone) return code;
@@ -38,13 +39,14 @@ uint16_t ata_command(uint8_t features, uint8_t sector_count, uint8_t lba_low, ui
   return ata_check_error();
 }
 
-void ata_reset() {
+uint16_t ata_reset() {
   const DriveStatusCode code = ata_command(
       ata_reset_regs::kFeatures, ata_reset_regs::kSectorCount, ata_reset_regs::kLba,
       ata_reset_regs::kLba, ata_reset_regs::kLba, ata_reset_regs::kDevice, ata_op::kRecalibrate);
-  if (code == drive_code::kNone) return;
+  if (code == drive_code::kNone) return code;
   con_goto(ata_screen::kMessageColumn, ata_screen::kMessageRow);
   con_print("%s", ata_screen::kResetErrorText);
   ata_dummy_read();
   con_get_key();  // any key goes on
+  return code;
 }

@@ -8,8 +8,9 @@
 // the command runs with data ready (DRQ) or ended without a fault.
 uint16_t ata_command(uint8_t features, uint8_t sector_count, uint8_t lba_low, uint8_t lba_mid,
                      uint8_t lba_high, uint8_t device, uint8_t command);
-// RECALIBRATE as the reset; a failure shows "RESET Error" and waits for any key.
-void ata_reset();
+// RECALIBRATE as the reset; a failure shows "RESET Error" and waits for any key. Returns the
+// command's DriveStatusCode.
+uint16_t ata_reset();
 // Selects device 0 in the device register, whatever held the task file before: the PC's
 // firmware leaves device 1 selected, and a command frame that the board rejected leaves the
 // board selected. One write, no wait.

@@ -35,6 +35,7 @@ bool read_sector(uint8_t* sector) {
     const uint16_t data = hw_in16(task_file_port(tf::kData));
     sector[2 * word] = static_cast<uint8_t>(data >> 8);
     sector[2 * word + 1] = static_cast<uint8_t>(data);
+    ++run_facts.drive_condition.words_read;
   }
   return true;
 }

@@ -61,21 +61,38 @@ void report_until_escape(DriveStatusCode code) {
   }
 }
 
+// Keeps the first condition of the command for the run's record, with the registers it came from.
+void note_condition(DriveStatusCode code, uint8_t status, uint8_t error, bool error_read) {
+  DriveCondition& condition = run_facts.drive_condition;
+  if (condition.code != drive_code::kNone) return;
+  condition.code = code;
+  condition.status = status;
+  condition.error = error;
+  condition.error_read = error_read;
+}
+
 }  // namespace
 
 uint16_t ata_check_ready() {
-  DriveStatusCode code;
-  if (ata_read_status() & tf::kBsy) {
-    code = drive_code::kBusy;
-  } else if ((ata_read_status() & tf::kDrdy) == 0) {
-    code = drive_code::kNotReady;
-  } else if ((ata_read_status() & tf::kDsc) == 0) {
-    code = drive_code::kSeekNotComplete;
-  } else {
-    return drive_code::kNone;
+  // In this order, each on a fresh read of the status: a bit that shows the condition.
+  struct Test {
+    uint8_t bit;
+    uint8_t when;  // the bit's value that means the condition
+    DriveStatusCode code;
+  };
+  static constexpr Test kTests[] = {
+      {tf::kBsy, tf::kBsy, drive_code::kBusy},
+      {tf::kDrdy, 0, drive_code::kNotReady},
+      {tf::kDsc, 0, drive_code::kSeekNotComplete},
+  };
+  for (const Test& test : kTests) {
+    const uint8_t status = ata_read_status();
+    if ((status & test.bit) != test.when) continue;
+    note_condition(test.code, status, 0, false);
+    report_until_escape(test.code);
+    return test.code;
   }
-  report_until_escape(code);
-  return code;
+  return drive_code::kNone;
 }
 
 uint16_t ata_check_error() {
@@ -83,13 +100,17 @@ uint16_t ata_check_error() {
   DriveStatusCode code;
   if (status & tf::kDf) {
     code = drive_code::kWriteFault;
+    note_condition(code, status, 0, false);
   } else if (status & tf::kCorr) {
+    note_condition(drive_code::kCorrected, status, 0, false);
     ata_dummy_read();
     return drive_code::kCorrected;
   } else if ((status & tf::kErr) == 0) {
     return drive_code::kNone;
   } else {
-    code = decode_error_register(hw_in8(task_file_port(tf::kErrorFeatures)));
+    const uint8_t error = hw_in8(task_file_port(tf::kErrorFeatures));
+    code = decode_error_register(error);
+    note_condition(code, status, error, true);
   }
   ata_dummy_read();
   // The message stays until something else overwrites it; codes without one only move the cursor.

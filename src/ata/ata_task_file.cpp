@@ -9,7 +9,9 @@
 namespace tf = task_file;
 
 uint8_t ata_read_status() {
-  return hw_in8(task_file_port(tf::kStatusCommand));
+  const uint8_t status = hw_in8(task_file_port(tf::kStatusCommand));
+  run_facts.drive_condition.last_status = status;
+  return status;
 }
 
 void ata_dummy_read() {

@@ -3,9 +3,7 @@
 
 #include "platform/services.h"
 
-namespace {
-
-constexpr CardConfig kDefaults = {
+const CardConfig kCfgDefaults = {
     .card_enable = 0x0001,
     .vendor_id = 0x8086,
     .device_id = 0x0003,
@@ -16,28 +14,27 @@ constexpr CardConfig kDefaults = {
     .pcb_adr = 0x0200,
 };
 
+const CfgKey kCfgKeys[kConfigKeyCount] = {
+    {"QRX_EN", &CardConfig::card_enable}, {"VENDOR", &CardConfig::vendor_id},
+    {"DEVICE", &CardConfig::device_id},   {"BAR_0", &CardConfig::bar0_value},
+    {"OFFSET", &CardConfig::bar1_offset}, {"PCB_NUM", &CardConfig::pcb_num},
+    {"PCB_REV", &CardConfig::pcb_rev},    {"PCB_ADR", &CardConfig::pcb_adr},
+};
+
+namespace {
+
 constexpr const char* kLocalName = "PCI_CONF.ADR";
 constexpr const char* kRootName = "C:\\PCI_CONF.ADR";
 constexpr const char* kSection = "VEK_50";
 
-// The keys after QRX_EN, in lookup order, with the field each one fills.
-struct KeyField {
-  const char* key;
-  uint16_t CardConfig::*field;
-};
-constexpr const char* kEnableKey = "QRX_EN";
-constexpr KeyField kKeys[] = {
-    {"VENDOR", &CardConfig::vendor_id}, {"DEVICE", &CardConfig::device_id},
-    {"BAR_0", &CardConfig::bar0_value}, {"OFFSET", &CardConfig::bar1_offset},
-    {"PCB_NUM", &CardConfig::pcb_num},  {"PCB_REV", &CardConfig::pcb_rev},
-    {"PCB_ADR", &CardConfig::pcb_adr},
-};
+// The one key whose absence keeps the other keys' values: its default is used alone.
+constexpr int kEnableKey = 0;
 
 constexpr uint16_t kMaxNameLength = 16;
-constexpr int kValueDigits = 4;
 constexpr uint8_t kSectionOpen = '[';
 constexpr uint8_t kSectionClose = ']';
 constexpr uint8_t kEquals = '=';
+constexpr uint16_t kDigitBase = 16;
 
 constexpr uint16_t kSourceColumn = 5, kSourceRow = 1;
 constexpr uint16_t kIncompleteColumn = 40, kIncompleteRow = 10;
@@ -75,10 +72,18 @@ int16_t cfg_hex_digit(char ch) {
   return static_cast<int16_t>(code - 55);
 }
 
-uint16_t cfg_find_value(const char* section, const char* key, const CfgWindow& window) {
+uint16_t cfg_value_of(const uint8_t (&text)[kConfigValueChars]) {
+  uint16_t value = 0;
+  for (uint8_t ch : text) {
+    value = static_cast<uint16_t>(value * kDigitBase + cfg_hex_digit(static_cast<char>(ch)));
+  }
+  return value;
+}
+
+int32_t cfg_find_entry(const char* section, const char* key, const CfgWindow& window) {
   const uint16_t section_length = name_length(section);
   const uint16_t key_length = name_length(key);
-  if (section_length > kMaxNameLength || key_length > kMaxNameLength) return kCfgNotFound;
+  if (section_length > kMaxNameLength || key_length > kMaxNameLength) return kCfgNoEntry;
 
   uint32_t body = kCfgWindowBytes;
   for (uint32_t p = 0; p < kCfgWindowBytes; ++p) {
@@ -88,26 +93,41 @@ uint16_t cfg_find_value(const char* section, const char* key, const CfgWindow& w
       break;
     }
   }
-  if (body == kCfgWindowBytes) return kCfgNotFound;
+  if (body == kCfgWindowBytes) return kCfgNoEntry;
 
   for (uint32_t q = body; q < kCfgWindowBytes; ++q) {
-    if (!stands_at(window, q, key, key_length, kEquals)) continue;
-    uint16_t value = 0;
-    const uint32_t digits = q + key_length + 1;
-    for (int k = 0; k < kValueDigits; ++k) {
-      const char ch = static_cast<char>(at(window, digits + k));
-      value = static_cast<uint16_t>(value * 16 + cfg_hex_digit(ch));
+    if (stands_at(window, q, key, key_length, kEquals)) {
+      return static_cast<int32_t>(q + key_length + 1);
     }
-    return value;
   }
-  return kCfgNotFound;
+  return kCfgNoEntry;
+}
+
+ConfigKeyReading cfg_read_key(const char* section, const char* key, const CfgWindow& window) {
+  ConfigKeyReading reading = {};
+  const int32_t entry = cfg_find_entry(section, key, window);
+  if (entry == kCfgNoEntry) return reading;
+  reading.found = true;
+  for (int k = 0; k < kConfigValueChars; ++k) {
+    reading.text[k] = at(window, static_cast<uint32_t>(entry + k));
+  }
+  reading.value = cfg_value_of(reading.text);
+  return reading;
+}
+
+uint16_t cfg_find_value(const char* section, const char* key, const CfgWindow& window) {
+  const ConfigKeyReading reading = cfg_read_key(section, key, window);
+  return reading.found ? reading.value : kCfgNotFound;
 }
 
 void cfg_load() {
-  card_config = kDefaults;
+  card_config = kCfgDefaults;
+  ConfigReading& reading = run_facts.config;
+  reading = ConfigReading{};
 
   int16_t handle = file_open_read(kLocalName);
   if (handle >= 0) {
+    reading.source = ConfigSource::kCurrentDirectory;
     show_source("Catalog Load");
   } else {
     handle = file_open_read(kRootName);
@@ -115,6 +135,7 @@ void cfg_load() {
       show_source("F Auto ADRES");
       return;
     }
+    reading.source = ConfigSource::kCDrive;
     show_source("C: Load");
   }
 
@@ -122,21 +143,39 @@ void cfg_load() {
   const int16_t read = file_read(handle, window.bytes, kCfgWindowBytes);
   const int16_t closed = file_close(handle);
   if (read < 0 || closed < 0) {
+    reading.unreadable = true;
     show_source("F Auto ADRES");
     return;
   }
 
-  CardConfig found = kDefaults;
-  found.card_enable = cfg_find_value(kSection, kEnableKey, window);
-  if (found.card_enable == kCfgNotFound) found.card_enable = kDefaults.card_enable;
-  for (const KeyField& entry : kKeys) {
-    const uint16_t value = cfg_find_value(kSection, entry.key, window);
-    if (value == kCfgNotFound) {
+  // Every key is looked up, those after a missing one too, so that the run's record shows them.
+  for (int k = 0; k < kConfigKeyCount; ++k) {
+    reading.keys[k] = cfg_read_key(kSection, kCfgKeys[k].name, window);
+  }
+  CardConfig found = kCfgDefaults;
+  for (int k = 0; k < kConfigKeyCount; ++k) {
+    const ConfigKeyReading& key = reading.keys[k];
+    const uint16_t value = key.found ? key.value : kCfgNotFound;
+    if (value != kCfgNotFound) {
+      found.*kCfgKeys[k].field = value;
+    } else if (k != kEnableKey) {
       con_goto(kIncompleteColumn, kIncompleteRow);
       con_print("E Auto ADRES");
       return;
     }
-    found.*entry.field = value;
   }
   card_config = found;
+  reading.complete = true;
+}
+
+const char* cfg_file_path(ConfigSource source) {
+  switch (source) {
+    case ConfigSource::kCurrentDirectory:
+      return kLocalName;
+    case ConfigSource::kCDrive:
+      return kRootName;
+    case ConfigSource::kNoFile:
+      break;
+  }
+  return nullptr;
 }

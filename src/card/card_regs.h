@@ -119,5 +119,18 @@ constexpr uint16_t kBasePortMask = 0xFFF8;
 // The survey and read-back look at instance indexes below this.
 constexpr uint16_t kMaxInstances = 4;
 
+// What a BAR of the card decodes: BAR0 the task file's 8 ports, BAR1 a block of 4.
+constexpr uint16_t kBar0Ports = 8;
+constexpr uint16_t kBar1Ports = 4;
+
+// Where the instances' BARs go: instance 0 where the configuration says, instances 1 and 2 at
+// fixed places, the others nowhere.
+struct Placement {
+  uint16_t bar0;
+  uint16_t bar1;
+};
+constexpr Placement kFixedPlacements[] = {{0x0100, 0x0108}, {0x0168, 0x036E}};
+constexpr uint16_t kPlacedInstances = 3;
+
 // After placing the instances, before reading them back.
 constexpr uint16_t kPlacementSettleMs = 10;

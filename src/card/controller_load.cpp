@@ -7,6 +7,7 @@
 #include "card/pcb_link.h"
 #include "card/pci_setup.h"
 #include "card/task_file.h"
+#include "platform/exit_status.h"
 #include "platform/services.h"
 
 namespace {
@@ -43,6 +44,7 @@ void load_wait() {
 }
 
 uint16_t time_out() {
+  run_facts.board.load = BoardLoad::kTimedOut;
   con_goto(kTimeOutColumn, kTimeOutRow);
   con_print("Time out");
   con_goto(kAbortColumn, kAbortRow);
@@ -54,7 +56,11 @@ uint16_t time_out() {
 }  // namespace
 
 uint16_t pcb_load(uint16_t address, uint16_t number, uint16_t revision) {
-  if (address == pcb_load_frame::kNoLoadAddress) return 0;
+  BoardReport& report = run_facts.board;
+  if (address == pcb_load_frame::kNoLoadAddress) {
+    report.load = BoardLoad::kSkipped;
+    return 0;
+  }
 
   pcb_reset_lines();
   pcb_select();
@@ -74,6 +80,7 @@ uint16_t pcb_load(uint16_t address, uint16_t number, uint16_t revision) {
   con_goto(kNoticeColumn, kNoticeRow);
   con_print("WAIT  LOADING PCB -->       ");
   const uint8_t first = read_reply();
+  report.first_reply = first;
   hw_delay_ms(pcb_load_frame::kAfterFirstReplyMs);
   if (first == pcb_load_frame::kLoading) load_wait();
   if (revision == 0) hw_delay_ms(pcb_load_frame::kRevisionZeroMs);
@@ -85,6 +92,8 @@ uint16_t pcb_load(uint16_t address, uint16_t number, uint16_t revision) {
   pcb_select();
   read_reply();  // the first read after the set-up is not the status
   const ControllerStatus status = read_reply();
+  report.load = BoardLoad::kDone;
+  report.load_status = static_cast<uint8_t>(status);
   con_goto(kStatusColumn, kStatusRow);
   pcb_show_status(status);
   pcb_release();
@@ -93,7 +102,7 @@ uint16_t pcb_load(uint16_t address, uint16_t number, uint16_t revision) {
 
   if (!pcb_status_ready(status)) {
     con_get_key();
-    sys_exit(0);
+    sys_exit(exit_status::kNothingRead);
   }
   return 0;
 }

@@ -28,15 +28,20 @@ bool pcb_status_ready(ControllerStatus status) {
   return class_of(status) == status_class::kReady;
 }
 
-void pcb_show_status(ControllerStatus status) {
+const char* pcb_status_message(ControllerStatus status) {
   if (status >= status_class::kLowestNamed && status <= status_class::kHighestNamed) {
-    if (pcb_status_ready(status)) return;
+    if (pcb_status_ready(status)) return "";
     for (const ClassMessage& entry : kMessages) {
-      if (entry.status_class == class_of(status)) {
-        con_print("%s", entry.message);
-        return;
-      }
+      if (entry.status_class == class_of(status)) return entry.message;
     }
   }
-  con_print("Unknow errors %2X", status);
+  return nullptr;
+}
+
+void pcb_show_status(ControllerStatus status) {
+  if (const char* message = pcb_status_message(status)) {
+    if (*message != '\0') con_print("%s", message);
+    return;
+  }
+  con_print(kUnknownStatusFormat, status);
 }

@@ -1,11 +1,15 @@
 #include "card/pci_setup.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "card/card_config.h"
 #include "card/card_regs.h"
 #include "card/pcb_control.h"
 #include "card/task_file.h"
 #include "platform/services.h"
 
+static_assert(kMaxInstances == kSurveyInstances);
 
 namespace {
 
@@ -14,14 +18,6 @@ constexpr uint16_t kBarWords[] = {pci_reg::kBar0Low, pci_reg::kBar0High, pci_reg
                                   pci_reg::kBar1High};
 constexpr int kBarWordCount = 4;
 enum BarWord { kBar0Low, kBar0High, kBar1Low, kBar1High };
-
-// Where instances 1 and 2 go; instance 0 goes where the configuration says.
-struct Placement {
-  uint16_t bar0;
-  uint16_t bar1;
-};
-constexpr Placement kFixedPlacements[] = {{0x0100, 0x0108}, {0x0168, 0x036E}};
-constexpr uint16_t kPlacedInstances = 3;
 
 constexpr uint16_t kReadColumn = 40, kReadRow = 1;
 constexpr uint16_t kWrittenColumn = 40, kWrittenRow = 2;
@@ -57,6 +53,7 @@ void place(uint16_t index, Placement placement) {
 }
 
 void show_error(uint8_t code) {
+  run_facts.cards.failure_code = code;
   con_goto(kErrorColumn, kErrorRow);
   con_print("Error pci BAR:  Error:%2X ", code);
 }
@@ -70,7 +67,10 @@ uint16_t card_load_base_port() {
 
 void card_configure() {
   task_file_ports.base_port = card_load_base_port();
+  CardSurvey& survey = run_facts.cards;
+  survey = CardSurvey{};
   if (card_config.card_enable != kSwitchOn) return;
+  survey.asked = true;
 
   BarRow snapshot[kMaxInstances] = {};
   uint16_t found = 0;
@@ -84,6 +84,8 @@ void card_configure() {
       show_error(code);
       return;
     }
+    survey.found = static_cast<uint16_t>(found + 1);
+    std::copy(std::begin(row), std::end(row), survey.bars_found[found]);
     con_goto(kReadColumn, kReadRow);
     con_print("R PCI_BAR:  :%4X%4X, %4X%4X PCB:%1X", row[kBar0High], row[kBar0Low], row[kBar1High],
               row[kBar1Low], found);
@@ -109,6 +111,8 @@ void card_configure() {
       show_error(code);
       return;
     }
+    survey.read_back = static_cast<uint16_t>(index + 1);
+    std::copy(std::begin(row), std::end(row), survey.bars_placed[index]);
     con_goto(kWrittenColumn, kWrittenRow);
     con_print("W PCI_BAR:  :%4X%4X, %4X%4X ", row[kBar0High], row[kBar0Low], row[kBar1High],
               row[kBar1Low]);

@@ -73,7 +73,8 @@ constexpr uint16_t kFirstColumn = 1;
 
 constexpr const char kModelFormat[] = "Drive Model: %s\n";
 constexpr const char kSerialFormat[] = "Drive Serial: %s\n";
-constexpr const char kLoadProgressFormat[] = "  %5d Defects Loaded...";
+// The record number counts past 32,767, as the record count does.
+constexpr const char kLoadProgressFormat[] = "  %5u Defects Loaded...";
 constexpr const char kSortProgressFormat[] = "  %5d Defects Sorted...";
 constexpr const char kTableFullText[] = "Table full: only the first 12000 defects are sorted.";
 

@@ -5,9 +5,7 @@
 
 using namespace convert;
 
-namespace {
-
-const char* failure_message(FileFailure failure) {
+const char* log_failure_message(FileFailure failure) {
   switch (failure) {
     case FileFailure::kCreate:
       return kCreateErrorText;
@@ -20,11 +18,9 @@ const char* failure_message(FileFailure failure) {
   return kCloseErrorText;
 }
 
-}  // namespace
-
 void log_failure_exit(FileFailure failure) {
   con_goto(kFailureColumn, kFailureMessageRow);
-  con_print("%s", failure_message(failure));
+  con_print("%s", log_failure_message(failure));
   con_goto(kFailureColumn, kFailurePromptRow);
   con_print("%s", kFailurePromptText);
   con_wait_for_esc();

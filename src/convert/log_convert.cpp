@@ -2,16 +2,21 @@
 #include "convert/log_convert.h"
 
 #include "ata/ata_command.h"
+#include "ata/ata_regs.h"
 #include "convert/convert_constants.h"
+#include "convert/drive_failures.h"
 #include "convert/log_stages.h"
+#include "platform/exit_status.h"
 #include "platform/services.h"
 
 using namespace convert;
 
 namespace {
 
-constexpr uint16_t kExitDone = 0;
-constexpr uint16_t kExitFailed = 1;
+void reset_drive() {
+  ata_reset();
+  note_drive_command(ata_op::kRecalibrate, false, 0, kNoRecord);
+}
 
 // Stages 3 to 7; the first failure ends the run.
 FileFailure run_stages() {
@@ -24,13 +29,16 @@ FileFailure run_stages() {
     con_goto(kFirstColumn, kTableFullRow);
     con_print("%s", kTableFullText);
   }
+  run_facts.stage = RunStage::kSort;
   convert_run.sorted_count = log_sort_defects(convert_run.stored_count);
 
+  run_facts.stage = RunStage::kSortedLists;
   failure = log_write_sorted_txt(convert_run.model_text, convert_run.serial_text,
                                  convert_run.stored_count, convert_run.sorted_count);
   if (failure != FileFailure::kNone) return failure;
   failure = log_write_sorted_bin(convert_run.sorted_count);
   if (failure != FileFailure::kNone) return failure;
+  run_facts.stage = RunStage::kExport;
   return log_write_dft(convert_run.sorted_count);
 }
 
@@ -38,14 +46,21 @@ FileFailure run_stages() {
 
 uint16_t log_convert() {
   convert_reset_state();
+  run_facts.stage = RunStage::kDriveReset;
   // The readiness check of the first reset reads the status before any command has written
   // the device register: with device 1 (absent) or the board still selected, every command of
   // the run would stop at its prompt.
   ata_select_drive();
-  ata_reset();
-  ata_reset();
+  reset_drive();
+  reset_drive();
   const FileFailure failure = run_stages();
-  if (failure == FileFailure::kNone) return kExitDone;
-  log_failure_exit(failure);
-  return kExitFailed;
+  if (failure != FileFailure::kNone) {
+    run_facts.file_failure = static_cast<FileFailureKind>(failure);
+    run_facts.file_failure_stage = run_facts.stage;
+    log_failure_exit(failure);
+    run_facts.stage = RunStage::kEnded;
+    return exit_status::kFileFailure;
+  }
+  run_facts.stage = RunStage::kEnded;
+  return drive_commands_failed() ? exit_status::kReadWithErrors : exit_status::kComplete;
 }

@@ -6,6 +6,7 @@
 #include "ata/ata_pio.h"
 #include "ata/ata_regs.h"
 #include "convert/convert_constants.h"
+#include "convert/drive_failures.h"
 #include "convert/drive_read.h"
 #include "convert/line_buffer.h"
 #include "convert/log_stages.h"
@@ -27,6 +28,7 @@ void identify_drive() {
   ata_command(0, 0, 0, 0, 0, kDeviceLba, ata_op::kIdentifyDevice);
   hw_delay_ms(kCommandToDataDelayMs);
   ata_read_pio(1);
+  note_drive_command(ata_op::kIdentifyDevice, false, 0, kNoRecord);
 }
 
 void show_identity() {
@@ -58,12 +60,14 @@ void build_count_line(uint8_t state_marker, uint8_t step) {
 }  // namespace
 
 FileFailure log_read_header() {
+  run_facts.stage = RunStage::kIdentify;
   identify_drive();
   copy_drive_text(convert_run.model_text, kIdentifyModelWord, kModelChars);
   copy_drive_text(convert_run.serial_text, kIdentifySerialWord, kSerialChars);
   show_identity();
 
-  log_read_sector(kHeaderReadFeatures, kHeaderLba);
+  run_facts.stage = RunStage::kLogHeader;
+  log_read_sector(kHeaderReadFeatures, kHeaderLba, kNoRecord);
   convert_run.record_count = static_cast<uint16_t>(sector_word(0) - kHeaderCountBias);
   // defect.bin starts with the count low byte first, unlike the words around it.
   sector_buffer[0] = static_cast<uint8_t>(convert_run.record_count);

@@ -53,10 +53,12 @@ void build_record_line(uint16_t record) {
 
 FileFailure log_read_records() {
   const uint16_t count = convert_run.record_count;
+  run_facts.stage = RunStage::kRecords;
   for (uint16_t record = 0; record < count; ++record) {
+    run_facts.record = record;
     con_goto(kFirstColumn, kLoadProgressRow);
     con_print(kLoadProgressFormat, record);
-    log_read_sector(kRecordReadFeatures, static_cast<uint16_t>(record + kFirstRecordLba));
+    log_read_sector(kRecordReadFeatures, static_cast<uint16_t>(record + kFirstRecordLba), record);
     if (file_write(convert_run.defect_bin, sector_buffer, kDefectBinRecordBytes) < 0) {
       return FileFailure::kWrite;
     }

@@ -21,3 +21,5 @@ FileFailure log_write_sorted_bin(uint16_t sorted_count);
 FileFailure log_write_dft(uint16_t sorted_count);
 // Shows the failure's message, waits for <ESC>, closes defect.bin if still open.
 void log_failure_exit(FileFailure failure);
+// "FILE CREATE ERROR", "FILE WRITE ERROR" or "FILE CLOSE ERROR" (the last one for kNone too).
+const char* log_failure_message(FileFailure failure);

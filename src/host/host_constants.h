@@ -4,16 +4,9 @@
 
 #include <cstdint>
 
-namespace host {
+#include "platform/exit_status.h"
 
-// Exit statuses of qrxlog when the PC cannot run it; each comes with one line on standard error,
-// before the screen is touched.
-namespace exit_status {
-constexpr int kNoPortAccess = 4;      // the kernel gives no I/O port access
-constexpr int kNoPciAccess = 5;       // the PCI configuration space cannot be reached
-constexpr int kNoTerminal = 6;        // no terminal of at least 80 x 25, or no way to show CP866
-constexpr int kPortsNotTheCards = 7;  // the configured ports belong to a kernel driver
-}  // namespace exit_status
+namespace host {
 
 // Where the kernel lists the I/O port ranges it has handed out.
 constexpr const char* kIoportsPath = "/proc/ioports";

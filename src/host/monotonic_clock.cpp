@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/interrupt.h"
+
 namespace host {
 
 namespace {
@@ -23,11 +25,13 @@ timespec deadline_after(timespec start, uint16_t ms) {
   return deadline;
 }
 
+// Ctrl+C cuts the delay short: the signal wakes the sleep, and the run ends at the next service.
 void MonotonicClock::delay_ms(uint16_t ms) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   const timespec deadline = deadline_after(start, ms);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR &&
+         !platform::interrupt_requested()) {
   }
 }
 

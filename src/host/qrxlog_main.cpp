@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "platform/interrupt.h"
 #include "host/qrxlog_options.h"
 #include "card/pci_setup.h"
 #include "host/linux_backend.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     case QrxlogRequest::kRun:
       break;
   }
+  // From here on Ctrl+C ends the run through the program's own end, not by the signal.
+  platform::catch_interrupt();
   static host::LinuxHost host;  // static: std::exit, where every run ends, destroys it
   // The configuration names the ports the run drives. It is read here as the run reads it, on a
   // backend of files alone, so that the ports' owner is checked before anything else happens;
@@ -33,5 +36,5 @@ int main(int argc, char** argv) {
     return status;
   }
   platform::install_backend(host.backend());
-  program_main();
+  program_main("qrxlog");
 }

@@ -78,6 +78,11 @@ class FileSystem {
   virtual long write(int fd, const void* buffer, size_t count) = 0;  // bytes written or -1
   virtual int close(int fd) = 0;
   virtual int remove(const std::string& host_path) = 0;
+  // Makes what was written to `fd` durable; 0 or -1.
+  virtual int sync(int fd) = 0;
+  // Puts the file `from` in the place of the entry `to` (in the same directory) in one step, and
+  // makes that durable; 0 or -1.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
 };
 
 class Process {

@@ -2,6 +2,7 @@
 #include <cstdarg>
 
 #include "platform/format.h"
+#include "platform/interrupt.h"
 #include "platform/process_state.h"
 #include "platform/services.h"
 
@@ -20,15 +21,18 @@ void show(bool waiting_for_key) {
 }  // namespace
 
 void con_clear() {
+  platform::stop_if_interrupted();
   platform::screen().clear();
   show(false);
 }
 
 void con_goto(uint16_t column, uint16_t row) {
+  platform::stop_if_interrupted();
   platform::screen().go_to(column, row);
 }
 
 int con_print(const char* format, ...) {
+  platform::stop_if_interrupted();
   ScreenSink sink;
   va_list args;
   va_start(args, format);
@@ -38,9 +42,15 @@ int con_print(const char* format, ...) {
   return count;
 }
 
+// Ctrl+C at a prompt ends the run, as on the card's own PC, whether it comes as the signal or
+// as its key.
 uint16_t con_get_key() {
+  platform::stop_if_interrupted();
   show(true);
-  return platform::backend().keyboard->get_key() & 0xFF;
+  const uint16_t key = platform::backend().keyboard->get_key() & 0xFF;
+  if (key == key_code::kCtrlC) platform::request_interrupt();
+  platform::stop_if_interrupted();
+  return key;
 }
 
 void con_wait_for_esc() {

@@ -6,6 +6,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/format.h"
+#include "platform/interrupt.h"
 #include "platform/process_state.h"
 #include "platform/services.h"
 
@@ -13,7 +14,9 @@ namespace {
 
 constexpr int16_t kFailed = -1;
 
-platform::FileSystem& fs() { return *platform::backend().files; }
+platform::FileSystem& fs() {
+  return *platform::backend().files;
+}
 
 std::optional<std::string> host_path(const char* dos_path) {
   return platform::map_dos_path(dos_path, platform::backend().c_drive_dir);
@@ -74,6 +77,7 @@ int close_stream(TextStream& stream) {
 }  // namespace
 
 int16_t file_open_read(const char* path) {
+  platform::stop_if_interrupted();
   const auto host = host_path(path);
   if (!host) return kFailed;
   const int fd = fs().open_read(*host);
@@ -81,6 +85,7 @@ int16_t file_open_read(const char* path) {
 }
 
 int16_t file_read(int16_t handle, void* buffer, uint16_t count) {
+  platform::stop_if_interrupted();
   const int fd = descriptor(handle);
   if (fd < 0) return kFailed;
   const long n = fs().read(fd, buffer, count);
@@ -88,6 +93,7 @@ int16_t file_read(int16_t handle, void* buffer, uint16_t count) {
 }
 
 int16_t file_create(const char* path, uint16_t /*mode: always an ordinary file*/) {
+  platform::stop_if_interrupted();
   const auto host = host_path(path);
   if (!host) return kFailed;
   const int fd = fs().create(*host);
@@ -95,6 +101,7 @@ int16_t file_create(const char* path, uint16_t /*mode: always an ordinary file*/
 }
 
 int16_t file_write(int16_t handle, const void* buffer, uint16_t count) {
+  platform::stop_if_interrupted();
   const int fd = descriptor(handle);
   if (fd < 0 || !write_all(fd, buffer, count)) return kFailed;
   return static_cast<int16_t>(count);
@@ -114,6 +121,7 @@ int16_t file_delete(const char* path) {
 }
 
 TextStream* text_open(const char* path, const char* mode) {
+  platform::stop_if_interrupted();
   if (std::strcmp(mode, "w") != 0) return nullptr;
   const auto host = host_path(path);
   if (!host) return nullptr;
@@ -130,6 +138,7 @@ TextStream* text_open(const char* path, const char* mode) {
 }
 
 int text_print(TextStream* stream, const char* format, ...) {
+  platform::stop_if_interrupted();
   if (stream == nullptr || !stream->in_use) return kFailed;
   StreamSink sink(*stream);
   va_list args;
@@ -153,6 +162,21 @@ void close_all_files() {
   for (int h = 0; h < ProcessState::kMaxFiles; ++h) {
     if (state().files[h] >= 0) file_close(static_cast<int16_t>(h));
   }
+}
+
+bool replace_file(const char* dos_path, const std::string& contents) {
+  const auto host = host_path(dos_path);
+  if (!host) return false;
+  // Written beside the file and put in its place in one step: a reader sees the old file or
+  // the new one whole, never a part.
+  const std::string temporary = *host + ".tmp";
+  const int fd = fs().create(temporary);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, contents.data(), contents.size()) && fs().sync(fd) == 0;
+  const bool closed = fs().close(fd) == 0;
+  if (written && closed && fs().rename(temporary, *host) == 0) return true;
+  fs().remove(temporary);
+  return false;
 }
 
 }  // namespace platform

@@ -43,7 +43,7 @@ void put_number(Counter& out, char conversion, int width, bool zero_pad, int arg
   } else {
     magnitude = static_cast<uint16_t>(arg);
   }
-  const int n = digits_of(magnitude, conversion == 'd' ? 10 : 16, digits);
+  const int n = digits_of(magnitude, conversion == 'X' ? 16 : 10, digits);
   int pad = width - n - (negative ? 1 : 0);
   if (zero_pad) {
     if (negative) out.put('-');
@@ -79,6 +79,7 @@ int format16(CharSink& sink, const char* format, va_list args) {
         break;
       }
       case 'd':
+      case 'u':
       case 'X':
         put_number(out, *p, width, zero_pad, va_arg(args, int));
         break;

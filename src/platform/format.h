@@ -1,6 +1,6 @@
-// The one formatter behind con_print and text_print: the conversions %s, %d and %X with an
+// The one formatter behind con_print and text_print: the conversions %s, %d, %u and %X with an
 // optional width (a leading 0 pads with zeros), every integer taken as a 16-bit value, as the
-// card's original PC did.
+// card's original PC did (%d signed, %u and %X unsigned).
 #pragma once
 
 #include <cstdarg>

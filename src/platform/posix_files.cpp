@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
@@ -123,6 +124,20 @@ int PosixFileSystem::remove(const std::string& host_path) {
   const int result = removable ? ::unlinkat(dir, entry.name.c_str(), 0) : kFailed;
   ::close(dir);
   return result;
+}
+
+int PosixFileSystem::sync(int fd) {
+  return ::fsync(fd) == 0 ? 0 : kFailed;
+}
+
+int PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return kFailed;
+  // The new entry is durable once its directory is.
+  const int dir = open_parent(split(to));
+  if (dir < 0) return kFailed;
+  const int synced = ::fsync(dir);
+  ::close(dir);
+  return synced == 0 ? 0 : kFailed;
 }
 
 }  // namespace platform

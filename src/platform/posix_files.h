@@ -23,6 +23,9 @@ class PosixFileSystem : public FileSystem {
   int close(int fd) override;
   // Removes the directory entry itself: a symlink goes, what it points at stays.
   int remove(const std::string& host_path) override;
+  int sync(int fd) override;
+  // Replaces the entry itself: a symlink in `to`'s place goes, what it points at stays.
+  int rename(const std::string& from, const std::string& to) override;
 };
 
 }  // namespace platform

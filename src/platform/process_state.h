@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/screen.h"
@@ -27,11 +28,19 @@ struct ProcessState {
   Screen screen;
   std::array<int, kMaxFiles> files{};  // handle -> host descriptor, -1 when free
   std::array<TextStream, kMaxStreams> streams{};
+  // Called by sys_exit with the exit status once the files are closed and the screen is down:
+  // what the run leaves besides its files (its record, its summary line). None when unset.
+  void (*end_of_run)(int status) = nullptr;
 };
 
 ProcessState& state();
 
 // Flushes and closes every open file and stream (the end of the process).
 void close_all_files();
+
+// Puts a file with `contents` at the DOS path, in place of what stood there, in one durable step;
+// false when it could not be made (the earlier file, if any, is then left as it was). Outside the
+// program's handles: for what the run leaves at its end.
+bool replace_file(const char* dos_path, const std::string& contents);
 
 }  // namespace platform

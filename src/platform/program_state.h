@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/process_state.h"
+#include "platform/run_facts.h"
 
 // ---- The shared types ---------------------------------------------------------------------------
 
@@ -80,6 +81,7 @@ struct ProgramState {
   DefectEntry defect_table[kDefectTableEntries];
   ConvertRun convert_run;
   LineBuffer line_buffer;
+  RunFacts run_facts;
 };
 static_assert(sizeof(ProgramState::defect_table) == 48000);
 
@@ -93,3 +95,4 @@ inline uint8_t (&sector_buffer)[kSectorBufferBytes] = program_state.sector_buffe
 inline DefectEntry (&defect_table)[kDefectTableEntries] = program_state.defect_table;
 inline ConvertRun& convert_run = program_state.convert_run;
 inline LineBuffer& line_buffer = program_state.line_buffer;
+inline RunFacts& run_facts = program_state.run_facts;

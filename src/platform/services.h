@@ -39,12 +39,14 @@ uint8_t hw_pci_write_config_word(uint16_t device_id, uint16_t vendor_id, uint16_
 // Positions are (column, row), 1-based, on the 80 x 25 screen.
 void con_clear();
 void con_goto(uint16_t column, uint16_t row);  // outside 1..80 x 1..25: ignored
-// Conversions: %s %d %5d %2d %02d %1X %2X %4X %02X, each integer taken as 16 bits.
+// Conversions: %s %d %5d %2d %02d %5u %1X %2X %4X %02X, each integer taken as 16 bits.
 int con_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Waits for one key, without echo: its code 0..255; an extended key gives 0, then its scan code.
+// Ctrl+C ends the run instead (platform/interrupt.h).
 uint16_t con_get_key();
 
 namespace key_code {
+constexpr uint16_t kCtrlC = 3;  // ends the run (see platform/interrupt.h)
 constexpr uint16_t kEsc = 27;
 constexpr uint16_t kExtended = 0;  // an extended key: its scan code follows
 }  // namespace key_code

@@ -23,6 +23,8 @@ void sys_exit(uint16_t status) {
   platform::close_all_files();
   const platform::Backend& b = platform::backend();
   if (b.display != nullptr) b.display->finish(platform::screen());
-  b.process->exit(status & 0xFF);
+  const int exit_status = status & 0xFF;
+  if (auto* end_of_run = platform::state().end_of_run) end_of_run(exit_status);
+  b.process->exit(exit_status);
   std::abort();  // a backend's exit does not return
 }

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/interrupt.h"
+#include "platform/services.h"
+
 namespace platform {
 
 namespace {
@@ -15,6 +18,8 @@ namespace {
 // Redraws at most this often while the program runs on; always before a key is read.
 constexpr std::chrono::milliseconds kRedrawInterval{30};
 constexpr int kEscDelayMs = 25;
+// A key wait looks this often whether the operator has pressed Ctrl+C.
+constexpr int kKeyPollMs = 100;
 
 constexpr uint16_t kKeyEnter = 13;
 constexpr uint16_t kKeyBackspace = 8;
@@ -95,6 +100,7 @@ bool CursesTerminal::start(std::string* error) {
   noecho();
   keypad(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
+  timeout(kKeyPollMs);
   active_ = true;
   return true;
 }
@@ -146,6 +152,8 @@ uint16_t CursesTerminal::get_key() {
     return static_cast<uint16_t>(code);
   }
   for (;;) {
+    // Ctrl+C raises the flag (the terminal turns it into SIGINT): the wait ends with its key.
+    if (interrupt_requested()) return key_code::kCtrlC;
     const int key = getch();
     if (key == ERR) {  // no key yet (or the terminal hung up): the operator's wait goes on
       napms(kEscDelayMs);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "card/task_file.h"
+#include "platform/exit_status.h"
 #include "tests/card/card_bench.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct BringUpCase {
   size_t configures;  // card_configure runs that reached the placement (five writes each)
   std::vector<std::vector<uint8_t>> frames;
   std::string status_message;  // at (60,3)
-  bool ends_run;               // with status 0, after one key
+  bool ends_run;               // as a run that read nothing, after one key
   bool board_left_selected;
 };
 void PrintTo(const BringUpCase& c, std::ostream* out) {
@@ -57,7 +58,7 @@ TEST_P(CardBringUp, RunsTheStagesItsConfigurationAndBoardCallFor) {
   const std::string shown = c.status_message + std::string(21, ' ');
   EXPECT_EQ(screen_text(60, 3, 21), shown.substr(0, 21));
   EXPECT_EQ(run.ended, c.ends_run);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, c.ends_run ? exit_status::kNothingRead : 0);
   EXPECT_EQ(bench.machine->keys.remaining(), c.ends_run ? 0u : 1u);
   EXPECT_EQ(bench.board().selected(), c.board_left_selected);
   // The task-file ports are complete exactly when the stage returns.

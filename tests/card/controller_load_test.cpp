@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "card/pci_setup.h"
+#include "platform/exit_status.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "tests/card/card_bench.h"
@@ -150,7 +151,7 @@ TEST(LoadWait, GivesUpAfterFourHundredPollsAndFortyOneSeconds) {
   // The board still says it is busy: class 13 is not ready.
   EXPECT_EQ(screen_text(60, 3, 5), "WAIT ");
   EXPECT_TRUE(run.ended);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, exit_status::kNothingRead);
   EXPECT_EQ(result, 9);
 }
 
@@ -180,7 +181,7 @@ TEST_P(LoadStatus, ShowsTheStatusAndEndsTheRunUnlessReady) {
   EXPECT_EQ(screen_text(36, 3, 24), kBlankedNotice.substr(0, 24));
   EXPECT_EQ(screen_text(60, 3, 21), c.message + std::string(21 - c.message.size(), ' '));
   EXPECT_EQ(run.ended, c.ends_run);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, c.ends_run ? exit_status::kNothingRead : 0);
   EXPECT_EQ(result, c.ends_run ? 9 : 0);
   EXPECT_EQ(bench.machine->keys.remaining(), c.ends_run ? 0u : 1u);
   EXPECT_FALSE(bench.board().selected());

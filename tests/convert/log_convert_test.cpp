@@ -16,6 +16,7 @@
 #include "convert/convert_state.h"
 #include "convert_fixture.h"
 #include "platform/backend.h"
+#include "platform/exit_status.h"
 #include "platform/services.h"
 #include "sim/log_image.h"
 #include "sim/machine.h"
@@ -266,7 +267,16 @@ TEST_F(LogConvertTest, RecordThatTheDriveDoesNotDeliverRepeatsTheOneBefore) {
   make_defects_dir();
   options_.drive.faults.errors.push_back(sim::ErrorFault{0x04, kReadSectors, 3});
   start(sim::LogImageBuilder{}.add(0xABCDEF012345ull, 0x07, 0x99).add(0x42).add(0x43));
-  ASSERT_EQ(convert(), 0);
+  ASSERT_EQ(convert(), exit_status::kReadWithErrors);
+  // The run's record names the one read that failed: record 1, at LBA 3, with nothing read.
+  const DriveFailures& failures = run_facts.drive_failures;
+  ASSERT_EQ(failures.total, 1u);
+  ASSERT_EQ(failures.listed, 1);
+  EXPECT_EQ(failures.runs[0].first_lba, 3);
+  EXPECT_EQ(failures.runs[0].first_record, 1);
+  EXPECT_EQ(failures.runs[0].code, 7);  // ABRT
+  EXPECT_EQ(failures.runs[0].error, 0x04);
+  EXPECT_EQ(failures.runs[0].words_read, 0);
   const std::vector<uint8_t> bin = read("defect.bin");
   ASSERT_EQ(bin.size(), 16u + 3 * 8);
   const std::vector<uint8_t> first = bin_record(0xABCDEF012345ull, 0x07, 0x99);
@@ -279,7 +289,7 @@ TEST_F(LogConvertTest, RecordThatTheDriveDoesNotDeliverRepeatsTheOneBefore) {
 
 }  // namespace
 
-// What a whole run leaves: its exit status, its final screen and its five files.
+// What a whole run leaves: its exit status, its final screen, its five files and its record.
 struct RunOutcome {
   int status;
   std::string screen;
@@ -301,9 +311,10 @@ RunOutcome whole_run(const std::vector<uint8_t>& image, bool identify_fails) {
     options.drive.faults.errors.push_back(sim::ErrorFault{0x04, kIdentify, std::nullopt});
   }
   sim::Machine machine(options);
-  const sim::RunResult result = machine.run(program_main);
+  const sim::RunResult result = machine.run([] { program_main("qrxsim"); });
   RunOutcome outcome{result.status, platform::screen_to_utf8(platform::screen()), {}};
-  for (const char* name : {"defect.bin", "defect.txt", "sorted.txt", "sorted.bin", "defect.dft"}) {
+  for (const char* name :
+       {"defect.bin", "defect.txt", "sorted.txt", "sorted.bin", "defect.dft", "qrxlog-run.json"}) {
     outcome.files.push_back(dir.read(std::string("defects/") + name));
   }
   return outcome;
@@ -322,7 +333,7 @@ TEST(ProgramState, FaultedRunAfterACleanOneEqualsTheFaultedRunAlone) {
   for (size_t byte = 54; byte < 92; ++byte) image[last_record + byte] = 'X';
 
   const RunOutcome alone = whole_run(image, true);
-  ASSERT_EQ(alone.status, 0);
+  ASSERT_EQ(alone.status, exit_status::kReadWithErrors);
   ASSERT_NE(alone.screen.find(padded("Drive Model: ") + "\n"), std::string::npos) << alone.screen;
   whole_run(image, false);
   EXPECT_EQ(whole_run(image, true), alone);

@@ -38,6 +38,10 @@ constexpr uint16_t kSorted = 5;
 constexpr uint32_t kUnreadableLba = 4;
 constexpr uint16_t kSortedWithUnreadable = 4;
 
+// The exit statuses of the outcomes.
+constexpr int kNothingRead = 10;    // the bring-up ended the run
+constexpr int kReadWithErrors = 9;  // the files are complete, some drive commands failed
+
 // Every wait of the program has its budget; a run beyond these is a hang cut short.
 constexpr double kBringUpSeconds = 100;    // load wait, 8 s revision wait, line resets
 constexpr double kBusyWaitSeconds = 120;   // one busy wait of 20000 timer units, with its polls
@@ -185,7 +189,7 @@ ScreenText loaded(int record) {
 
 // A bring-up that ends the run at the status after the load: no file is written.
 FaultCase status_after_load(const char* name, const char* status, const std::string& message) {
-  return {name, std::string("--board-status ") + status, "x", Workdir::kDefectsDir, 0,
+  return {name, std::string("--board-status ") + status, "x", Workdir::kDefectsDir, kNothingRead,
           kBringUpSeconds, 0, {kConfigDefaults, kLoadingCovered, board_status(message)}, kNoFiles};
 }
 
@@ -207,7 +211,7 @@ std::string disk_full_after(int64_t bytes) { return "--disk-full-after " + std::
 FaultCase error_bits(const char* name, const char* error, const std::string& message,
                      const Files& files) {
   return {name, "--drive-error-lba " + std::to_string(kUnreadableLba) + ":" + error, "",
-          Workdir::kDefectsDir, 0, kWorkingRunSeconds, 0, {{34, 12, message}, kClosing}, files,
+          Workdir::kDefectsDir, kReadWithErrors, kWorkingRunSeconds, 0, {{34, 12, message}, kClosing}, files,
           kUnreadableLba - 2};
 }
 const std::string kAbortedMessage = "            Aborted Command             ";
@@ -237,7 +241,7 @@ std::vector<FaultCase> fault_cases() {
        all},
 
       // The bring-up.
-      {"no_card", "--cards 0", "x", kDir, 0, kBringUpSeconds, 0,
+      {"no_card", "--cards 0", "x", kDir, kNothingRead, kBringUpSeconds, 0,
        {kConfigDefaults, {40, 10, "Error pci BAR:  Error:86 "}, kLoadTimeOut, kLoadAbort},
        kNoFiles},
       {"four_cards", "--cards 4", "", kDir, 0, kBringUpSeconds, 0, {kClosing}, all},
@@ -248,15 +252,15 @@ std::vector<FaultCase> fault_cases() {
        {{40, 1, "R PCI_BAR:  :"}, {71, 1, " PCB:3"}, {40, 2, "W PCI_BAR:  :"},
         board_status("Abort comand")},
        kNoFiles},
-      {"silent_board", "--board-silent", "x", kDir, 0, kBringUpSeconds, 0,
+      {"silent_board", "--board-silent", "x", kDir, kNothingRead, kBringUpSeconds, 0,
        {kConfigDefaults, {40, 2, "W PCI_BAR:  :   0 1E9,    0 3ED "}, kLoadTimeOut, kLoadAbort},
        kNoFiles},
-      {"acknowledge_stuck", "--board-ack-stuck", "x", kDir, 0, kBringUpSeconds, 0,
+      {"acknowledge_stuck", "--board-ack-stuck", "x", kDir, kNothingRead, kBringUpSeconds, 0,
        {kConfigDefaults, kLoadTimeOut, kLoadAbort}, kNoFiles},
       status_after_load("status_class_2", "0x2A", "Abort comand"),
       status_after_load("status_class_3", "0x30", "Reset CPU"),
       // 22 characters from column 60: the last one wraps to column 1 of row 4.
-      {"status_class_4", "--board-status 0x4F", "x", kDir, 0, kBringUpSeconds, 0,
+      {"status_class_4", "--board-status 0x4F", "x", kDir, kNothingRead, kBringUpSeconds, 0,
        {kConfigDefaults, kLoadingCovered, board_status("Time out transver dat"), {1, 4, "a "}},
        kNoFiles},
       status_after_load("status_class_A", "0xA1", "Error parametrs"),
@@ -267,7 +271,7 @@ std::vector<FaultCase> fault_cases() {
       status_after_load("status_FF", "0xFF", "Unknow errors FF"),
       // 0xD9 after the load frame and 0xFF never: 400 polls 100 ms apart, then 41,000 ms; the
       // board still answers 0xD9, which is not ready.
-      {"load_never_finishes", "--board-load-polls 100000", "x", kDir, 0, kBringUpSeconds, 40 + 41,
+      {"load_never_finishes", "--board-load-polls 100000", "x", kDir, kNothingRead, kBringUpSeconds, 40 + 41,
        {kConfigDefaults, kLoadingCovered, board_status("WAIT")}, kNoFiles},
       // The command frame's status is shown and the run goes on whatever it is.
       {"command_frame_not_ready", "--board-command-status 0x2A", "", kDir, 0, kBringUpSeconds, 0,
@@ -304,20 +308,20 @@ std::vector<FaultCase> fault_cases() {
        kNoFiles},
       // Every command ends with DF: both resets fail (a key each), every transfer still delivers
       // its data, and the last write-fault line stays.
-      {"write_fault", "--drive-write-fault", "x,x", kDir, 0, kBringUpSeconds, 0,
+      {"write_fault", "--drive-write-fault", "x,x", kDir, kReadWithErrors, kBringUpSeconds, 0,
        {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
       // CORR after the reset is a non-zero result too: RESET Error and a key, twice; on the
       // transfers it shows nothing.
-      {"corrected_data", "--drive-corrected", "x,x", kDir, 0, kBringUpSeconds, 0,
+      {"corrected_data", "--drive-corrected", "x,x", kDir, kReadWithErrors, kBringUpSeconds, 0,
        {{33, 12, std::string(45, ' ')}, kClosing}, all},
       // DF and CORR together: DF is decoded first, so the write-fault message stands.
-      {"write_fault_and_corrected_data", "--drive-write-fault --drive-corrected", "x,x", kDir, 0,
+      {"write_fault_and_corrected_data", "--drive-write-fault --drive-corrected", "x,x", kDir, kReadWithErrors,
        kBringUpSeconds, 0,
        {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
       // Record 2's sector is uncorrectable: no message, and the record repeats record 1.
       // A transfer that waits for data that never comes would take seconds more.
       {"uncorrectable_sector", "--drive-error-lba " + std::to_string(kUnreadableLba) + ":0x40", "",
-       kDir, 0, kWorkingRunSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
+       kDir, kReadWithErrors, kWorkingRunSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
        {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
         sorted_bin_size(kSortedWithUnreadable), kDftSize},
        kUnreadableLba - 2},
@@ -332,7 +336,7 @@ std::vector<FaultCase> fault_cases() {
       // two the run goes on, and the identity's screen clears it.
       {"failed_resets_each_wait_for_a_key", "--drive-error-command 0x10:0x02", "x", kDir, 3,
        kBringUpSeconds, 0, {{34, 12, kResetError + "        "}}, kNoFiles},
-      {"failed_resets_both_answered", "--drive-error-command 0x10:0x02", "x,x", kDir, 0,
+      {"failed_resets_both_answered", "--drive-error-command 0x10:0x02", "x,x", kDir, kReadWithErrors,
        kBringUpSeconds, 0, {kModelLine, kClosing}, all},
       // The drive hangs busy after IDENTIFY's sector: the transfer's busy wait spends its 10,000
       // delays of 1 ms, then the decoding shows the busy message and waits for <ESC>.
@@ -349,14 +353,14 @@ std::vector<FaultCase> fault_cases() {
        kBringUpSeconds + kBusyWaitSeconds, 20, {{34, 12, kResetError}}, kNoFiles},
       // A drive of 5 sectors under a log of 6 records: records 3 to 5 (LBA 5 to 7) lie beyond
       // it, their reads end with IDNF (no message), and each repeats record 2.
-      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, 0, kWorkingRunSeconds, 0,
+      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, kReadWithErrors, kWorkingRunSeconds, 0,
        {{1, 9, "      3 Defects Sorted..."}, {34, 12, std::string(40, ' ')}, kClosing},
        {all.bin, all.txt, sorted_txt_size(3), sorted_bin_size(3), kDftSize}, 5},
 
       // No read delivers data: model and serial stay empty, the count comes from zeros, every
       // record repeats the header sector, whose key FE FF 00 00 holds a byte 0xFF and so is never
       // marked: the table's 12,000 keys are all listed and the export is refused.
-      {"no_drq", "--drive-no-drq", "", kDir, 0, 1200, 0,
+      {"no_drq", "--drive-no-drq", "", kDir, kReadWithErrors, 1200, 0,
        {kNoModel, {3, 14, "*.dft format don't support >4000 defects."},
         {4, 15, "File defect.dft don't created."}},
        {defect_bin_size(kCountFromZeros), defect_txt_size(kCountFromZeros),

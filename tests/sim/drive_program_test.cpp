@@ -33,8 +33,8 @@ TEST(DriveProgram, TheConversionsDriveSequenceKeepsEveryRule) {
     ata_command(0, 0, 0, 0, 0, 0xE0, 0xEC);
     hw_delay_ms(1);
     EXPECT_EQ(ata_read_pio(1), 0);
-    log_read_sector(0, 1);
-    log_read_sector(1, 2);
+    log_read_sector(0, 1, kNoRecord);
+    log_read_sector(1, 2, 0);
     EXPECT_EQ(rules_of(m.machine), "") << "select first: " << select_first;
     // The record's sector arrived, each word high byte first.
     EXPECT_EQ(sector_buffer[0], drive.image[2 * 512 + 1]);

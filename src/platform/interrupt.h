@@ -1,0 +1,32 @@
+// Ctrl+C: the operator's way out of a run at any moment, at a prompt or between records. The
+// signal only raises a flag; the services see it at their next call and end the run there, with
+// the files closed, the terminal given back and the run's record written (sys_exit).
+#pragma once
+
+#include <csignal>
+
+namespace platform {
+
+// Lets SIGINT raise the flag instead of killing the process. Installed before the terminal is
+// taken over, so that ncurses keeps its hands off the signal.
+void catch_interrupt();
+
+// Raised by SIGINT, or by a Ctrl+C that arrives as a key.
+inline volatile std::sig_atomic_t interrupt_flag = 0;
+
+inline bool interrupt_requested() {
+  return interrupt_flag != 0;
+}
+void request_interrupt();
+void clear_interrupt();
+
+// Ends the run with exit_status::kAborted through sys_exit.
+[[noreturn]] void end_interrupted_run();
+
+// Ends the run as the operator asked, if they did. Called by every service before it acts.
+inline void stop_if_interrupted() {
+  if (interrupt_requested()) [[unlikely]]
+    end_interrupted_run();
+}
+
+}  // namespace platform
