@@ -9,7 +9,6 @@
 #include "card/config_check.h"
 #include "card/controller_status.h"
 #include "convert/log_stages.h"
-#include "platform/dos_path.h"
 #include "platform/exit_status.h"
 #include "platform/program_state.h"
 
@@ -51,9 +50,7 @@ void write_configuration(JsonWriter& json) {
   json.key("source").string(source_name(reading.source));
   if (const char* dos = cfg_file_path(reading.source)) {
     json.key("file").string(dos);
-    const auto host = platform::map_dos_path(dos, platform::backend().c_drive_dir);
-    json.key("host_file");
-    host ? json.string(*host) : json.null();
+    json.key("host_file").string(config_host_file(reading.source));
   } else {
     json.key("file").null();
     json.key("host_file").null();

@@ -1,8 +1,13 @@
 #include "app/run_terms.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "ata/ata_regs.h"
+#include "card/card_config.h"
 #include "convert/convert_state.h"
 #include "convert/log_stages.h"
+#include "platform/dos_path.h"
 
 const char* drive_command_name(uint8_t command) {
   switch (command) {
@@ -111,4 +116,14 @@ uint16_t records_read() {
   if (reached < RunStage::kRecords) return 0;
   if (reached == RunStage::kRecords) return run_facts.record;
   return convert_run.record_count;
+}
+
+std::string config_host_file(ConfigSource source) {
+  const char* dos = cfg_file_path(source);
+  if (dos == nullptr) return "";
+  const auto host = platform::map_dos_path(dos, platform::backend().c_drive_dir);
+  if (!host) return "";
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(*host, error);
+  return error ? *host : absolute.lexically_normal().string();
 }

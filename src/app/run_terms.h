@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/program_state.h"
 
@@ -17,6 +18,8 @@ const char* run_stage_name(RunStage stage);
 const char* file_failure_name(FileFailureKind kind);
 // "not asked", "skipped", "timed out", "done".
 const char* board_load_name(BoardLoad load);
+// The host file that the configuration came from, as an absolute path; empty for none.
+std::string config_host_file(ConfigSource source);
 // Whether the run reached the drive (the conversion began): only then is there a record.
 bool run_reached_drive();
 // Records the read-out got through: all of them once it is over.

@@ -123,19 +123,23 @@ std::vector<std::string> config_warnings(const ConfigReading& reading, const Car
 
 std::vector<PortBlock> config_port_blocks(const CardConfig& used) {
   std::vector<PortBlock> blocks;
-  blocks.push_back({"BAR0 of card 1 (BAR_0): the task file", 0,
+  blocks.push_back({"BAR0 of card 1 (BAR_0): the task file",
+                    "BAR_0 in PCI_CONF.ADR must name the QRX card's own ports", 0,
                     static_cast<uint16_t>(used.bar0_value & kBasePortMask), kBar0Ports, true});
   if (used.card_enable != kSwitchOn) return blocks;
   const auto bar1 = static_cast<uint16_t>(used.bar0_value + used.bar1_offset);
-  blocks.push_back({"BAR1 of card 1 (BAR_0 + OFFSET)", 0,
+  blocks.push_back({"BAR1 of card 1 (BAR_0 + OFFSET)",
+                    "BAR_0 + OFFSET in PCI_CONF.ADR must name free ports", 0,
                     static_cast<uint16_t>(bar1 & ~(kBar1Ports - 1u)), kBar1Ports, false});
   for (uint16_t instance = 1; instance < kPlacedInstances; ++instance) {
     const Placement& at = kFixedPlacements[instance - 1];
-    const std::string card = "of card " + std::to_string(instance + 1) + ", if there is one";
-    blocks.push_back({"BAR0 " + card, instance, static_cast<uint16_t>(at.bar0 & kBasePortMask),
-                      kBar0Ports, false});
-    blocks.push_back({"BAR1 " + card, instance, static_cast<uint16_t>(at.bar1 & ~(kBar1Ports - 1u)),
-                      kBar1Ports, false});
+    const std::string card = "of card " + std::to_string(instance + 1);
+    const std::string remedy = "card " + std::to_string(instance + 1) +
+                               "'s place is fixed: take the extra card out of the PC";
+    blocks.push_back({"BAR0 " + card, remedy, instance,
+                      static_cast<uint16_t>(at.bar0 & kBasePortMask), kBar0Ports, false});
+    blocks.push_back({"BAR1 " + card, remedy, instance,
+                      static_cast<uint16_t>(at.bar1 & ~(kBar1Ports - 1u)), kBar1Ports, false});
   }
   return blocks;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/process_state.h"
 #include "platform/screen.h"
+#include "platform/services.h"
 
 #ifndef QRX_C_DRIVE_DIR
 #error "QRX_C_DRIVE_DIR must name the host directory that stands for C:\\"
@@ -54,11 +55,14 @@ int port_refusal_status(const PortGrant& refusal) {
                                           : exit_status::kPortsNotTheCards;
 }
 
-std::string port_refusal_line(const PortGrant& refusal, uint16_t port, bool as_root) {
-  if (!refusal.owned_by_another.empty()) {
+std::string port_refusal_line(const PortGrant& refusal, uint16_t port, bool as_root,
+                              const std::string& remedy) {
+  if (owner_unknown(refusal.owned_by_another)) {
     return kProgram + refusal.owned_by_another +
-           "; BAR_0 in PCI_CONF.ADR must name the QRX card's own ports";
+           "; qrxlog uses no port whose owner the kernel's list does not show (run it as root, "
+           "with /proc mounted)";
   }
+  if (!refusal.owned_by_another.empty()) return kProgram + refusal.owned_by_another + "; " + remedy;
   char where[32];
   std::snprintf(where, sizeof where, " (at port 0x%04X)", port);
   return no_port_access_line(refusal, as_root) + where;
@@ -73,20 +77,39 @@ LinuxHost::LinuxHost()
       permission_(linux_port_calls(), owners_),
       ports_(permission_, port_refused) {}
 
-int LinuxHost::start(uint16_t card_ports, std::string* error) {
+int LinuxHost::start(const CardPlacement& placement, std::string* error) {
   const PortGrant grant = permission_.probe();
   if (!grant.granted()) {
     *error = no_port_access_line(grant, geteuid() == 0);
     return exit_status::kNoPortAccess;
   }
-  // The block the configuration names, before anything else: a block first touched later (the
+  // The block the run drives, before anything else: a block first touched later (the
   // configuration changed during the run) meets the same check on its first touch.
-  const PortGrant card = permission_.ensure(card_ports, port_permission::kBlockPorts);
-  if (!card.granted()) {
-    *error = port_refusal_line(card, card_ports, geteuid() == 0);
-    return port_refusal_status(card);
+  for (const PortBlock& block : placement.blocks) {
+    if (!block.driven) continue;
+    const PortGrant card = permission_.ensure(block.first, block.ports);
+    if (!card.granted()) {
+      *error = port_refusal_line(card, block.first, geteuid() == 0, block.remedy);
+      return port_refusal_status(card);
+    }
   }
   pci_.open(pci_unusable);
+  // The blocks only placed in a BAR, of the cards that are there: the run never touches them,
+  // but the card answers on them once placed, beside whatever else does.
+  for (const PortBlock& block : placement.blocks) {
+    platform::PciAddress card;
+    if (block.driven || pci_.find_device(placement.device_id, placement.vendor_id, block.instance,
+                                         &card) != pci_code::kSuccess) {
+      continue;
+    }
+    PortGrant placed;
+    placed.owned_by_another = owners_.problem(block.first, block.first + block.ports - 1u);
+    if (!placed.granted()) {
+      *error = port_refusal_line(placed, block.first, geteuid() == 0,
+                                 block.what + " goes there: " + block.remedy);
+      return port_refusal_status(placed);
+    }
+  }
   if (!platform::cp866_converts()) {
     *error = kProgram + std::string(
                             "cannot convert code page 866 to UTF-8 (glibc's gconv module"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/libpci_bios.h"
 #include "host/monotonic_clock.h"
@@ -11,22 +12,36 @@
 #include "host/port_owners.h"
 #include "host/port_permission.h"
 #include "platform/backend.h"
-#include "terminal/curses_terminal.h"
+#include "platform/port_block.h"
 #include "platform/posix_files.h"
+#include "terminal/curses_terminal.h"
 
 namespace host {
+
+// What to change when the task file's ports are another's.
+inline const std::string kTaskFileRemedy =
+    "BAR_0 in PCI_CONF.ADR must name the QRX card's own ports";
+
+// What the configuration asks of the PC: the card's PCI IDs and the port blocks the run places
+// in its BARs, the one it drives (the task file) first.
+struct CardPlacement {
+  uint16_t vendor_id;
+  uint16_t device_id;
+  std::vector<PortBlock> blocks;
+};
 
 class LinuxHost {
  public:
   LinuxHost();
 
-  // Gets all that the run needs, in this order: port access, the card's block of ports from
-  // `card_ports` on (checked against the drivers that own ports, and opened), the PCI bus, the
+  // Gets all that the run needs, in this order: port access, the block of ports the run drives
+  // (checked against the drivers that own ports, and opened), the PCI bus, every other block
+  // that the run places in the BAR of a card that is there (checked the same way), the
   // conversion of code page 866 for the screen, the terminal. On a machine that cannot give one
-  // of them, returns its exit status (host_constants.h) with one line for standard error in
+  // of them, returns its exit status (platform/exit_status.h) with one line for standard error in
   // `error`, and the screen has not been touched; else 0. A libpci that cannot open at all ends
   // the process right there, the same way.
-  int start(uint16_t card_ports, std::string* error);
+  int start(const CardPlacement& placement, std::string* error);
 
   // The backend to install once start() has returned 0.
   platform::Backend backend();
@@ -52,8 +67,10 @@ class LinuxHost {
 // The line for standard error when the kernel refuses port access, with what would help.
 std::string no_port_access_line(const PortGrant& refusal, bool as_root);
 
-// The exit status and the line for standard error when ports from `port` on are refused.
+// The exit status and the line for standard error when ports from `port` on are refused; for a
+// block that is another's, `remedy` says what to change.
 int port_refusal_status(const PortGrant& refusal);
-std::string port_refusal_line(const PortGrant& refusal, uint16_t port, bool as_root);
+std::string port_refusal_line(const PortGrant& refusal, uint16_t port, bool as_root,
+                              const std::string& remedy = kTaskFileRemedy);
 
 }  // namespace host

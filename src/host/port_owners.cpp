@@ -54,8 +54,7 @@ std::string ioports_problem(std::string_view ioports, const std::string& source,
   }
   // Without the right to see them, every range reads 0000-0000.
   if (!any_address) {
-    return "cannot tell who owns ports " + ports(first, last) + ": " + source +
-           " shows no addresses";
+    return std::string(kOwnerUnknown) + ports(first, last) + ": " + source + " shows no addresses";
   }
   return owner_line;
 }
@@ -65,7 +64,7 @@ std::string IoportsFile::problem(unsigned first, unsigned last) {
   std::ostringstream text;
   text << in.rdbuf();
   if (!in) {
-    return "cannot tell who owns ports " + ports(first, last) + ": " + path_ + ": " +
+    return std::string(kOwnerUnknown) + ports(first, last) + ": " + path_ + ": " +
            std::strerror(errno);
   }
   return ioports_problem(text.str(), path_, first, last);

@@ -16,9 +16,15 @@ class PortOwners {
  public:
   virtual ~PortOwners() = default;
   // Empty when ports [first, last] may be used; else one line saying whose they are, or why that
-  // cannot be told.
+  // cannot be told (then it starts with kOwnerUnknown).
   virtual std::string problem(unsigned first, unsigned last) = 0;
 };
+
+// How a problem line begins when the list cannot tell who owns the ports.
+constexpr std::string_view kOwnerUnknown = "cannot tell who owns ports ";
+inline bool owner_unknown(const std::string& problem) {
+  return problem.starts_with(kOwnerUnknown);
+}
 
 // The answer for ports [first, last] from the text of /proc/ioports, named `source` in the line.
 std::string ioports_problem(std::string_view ioports, const std::string& source, unsigned first,

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr int kNoPortAccessStatus = 4;
 constexpr int kPortsOwnedByADriverStatus = 7;
+constexpr int kBadOptionStatus = 2;
+constexpr int kConfigWarningsStatus = 11;
 constexpr int kRunLimitSeconds = 20;
 
 std::string slurp(const fs::path& path) {
@@ -172,7 +174,12 @@ Touches touches_in(const std::string& trace) {
 
 TEST(QrxlogHelpText, SaysHowToUseItWithinAnEightyColumnTerminal) {
   const std::string help = qrxlog_help();
-  EXPECT_TRUE(help.starts_with("usage: qrxlog [--help | --version]\n")) << help;
+  EXPECT_TRUE(help.starts_with("usage: qrxlog [--help | --version | --check-config]\n")) << help;
+  // Every status of qrxlog's outcomes and refusals has its line.
+  for (const char* status : {"\n  0   ", "\n  1   ", "\n  2   ", "\n  4   ", "\n  5   ", "\n  6   ",
+                             "\n  7   ", "\n  9   ", "\n  10  ", "\n  11  ", "\n  130 "}) {
+    EXPECT_NE(help.find(status), help.npos) << "no line for status" << status;
+  }
   EXPECT_NE(help.find(QRX_C_DRIVE_DIR "/PCI_CONF.ADR"), help.npos) << help;
   ASSERT_TRUE(help.ends_with("\n"));
   std::istringstream lines(help);
@@ -183,8 +190,8 @@ TEST(QrxlogHelpText, SaysHowToUseItWithinAnEightyColumnTerminal) {
 // Run as a user without port access, in a session without a controlling terminal: a port, PCI
 // or terminal access that failed would change the exit status or the output. Run once more under
 // strace, where an access that was only tried shows in the trace (with the sanitizers' leak check
-// off there, since it cannot work under ptrace).
-TEST_F(QrxlogStart, HelpAndVersionPrintAndLeaveWithoutTouchingTheMachine) {
+// off there, since it cannot work under ptrace). A mistyped option is refused the same way.
+TEST_F(QrxlogStart, HelpVersionAndABadOptionLeaveWithoutTouchingTheMachine) {
   std::string why_not;
   const std::string prefix = as_user_without_port_access(&why_not);
   if (prefix.empty()) GTEST_SKIP() << why_not;
@@ -196,12 +203,17 @@ TEST_F(QrxlogStart, HelpAndVersionPrintAndLeaveWithoutTouchingTheMachine) {
       "-e trace=open,openat,openat2,ioperm,iopl ";
   const struct {
     const char* args;
+    int status;
     std::string out;
+    std::string err;
   } cases[] = {
-      {"--help", qrxlog_help()},
-      {"--version", qrxlog_version()},
-      {"some --version ignored --help arguments", qrxlog_help()},
-      {"--version --ignored", qrxlog_version()},
+      {"--help", 0, qrxlog_help(), ""},
+      {"--version", 0, qrxlog_version(), ""},
+      {"some --version ignored --help arguments", 0, qrxlog_help(), ""},
+      {"--version ignored", 0, qrxlog_version(), ""},
+      {"--hlep", kBadOptionStatus, "", qrxlog_usage_error("--hlep")},
+      {"-h", kBadOptionStatus, "", qrxlog_usage_error("-h")},
+      {"--version --ignored", kBadOptionStatus, "", qrxlog_usage_error("--ignored")},
   };
   for (const auto& c : cases) {
     for (const std::string& watch : {std::string(), traced}) {
@@ -212,9 +224,9 @@ TEST_F(QrxlogStart, HelpAndVersionPrintAndLeaveWithoutTouchingTheMachine) {
                                   " </dev/null >out.txt 2>err.txt";
       const int wait_status = system(command.c_str());
       ASSERT_TRUE(WIFEXITED(wait_status)) << command;
-      EXPECT_EQ(WEXITSTATUS(wait_status), 0) << command;
+      EXPECT_EQ(WEXITSTATUS(wait_status), c.status) << command;
       EXPECT_EQ(slurp(dir_ / "out.txt"), c.out);
-      EXPECT_EQ(slurp(dir_ / "err.txt"), "");
+      EXPECT_EQ(slurp(dir_ / "err.txt"), c.err);
       EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
     }
     const std::string trace = slurp(dir_ / "trace.txt");
@@ -226,6 +238,42 @@ TEST_F(QrxlogStart, HelpAndVersionPrintAndLeaveWithoutTouchingTheMachine) {
     }
     EXPECT_TRUE(touched.port_calls.empty()) << touched.port_calls.front();
   }
+}
+
+// --check-config reads the configuration and the kernel's list of port owners, and nothing else:
+// no port, no PCI function, no terminal. Its findings give their own status.
+TEST_F(QrxlogStart, CheckConfigReadsOnlyTheConfigurationAndThePortOwners) {
+  std::string why_not;
+  const std::string prefix = as_user_without_port_access(&why_not);
+  if (prefix.empty()) GTEST_SKIP() << why_not;
+  if (system("command -v strace >/dev/null && command -v setsid >/dev/null") != 0) {
+    GTEST_SKIP() << "strace or setsid is not installed";
+  }
+  std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary)
+      << "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=01e8\r\nOFFSET=0206\r\n"
+         "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n";
+  const std::string command = "cd '" + dir_.string() + "' && timeout " +
+                              std::to_string(kRunLimitSeconds) + " setsid --wait " + prefix +
+                              "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o trace.txt " +
+                              "-e trace=open,openat,openat2,ioperm,iopl " + QRXLOG_BINARY +
+                              " --check-config </dev/null >out.txt 2>err.txt";
+  const int wait_status = system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(wait_status)) << command;
+  EXPECT_EQ(WEXITSTATUS(wait_status), kConfigWarningsStatus);
+  const std::string out = slurp(dir_ / "out.txt");
+  EXPECT_NE(out.find("\n  BAR_0=01e8: only 0-9 and upper-case A-F are hexadecimal digits here; the "
+                     "program reads 'e' as 46, so BAR_0 is 0x03E8\n"),
+            out.npos)
+      << out;
+  EXPECT_EQ(slurp(dir_ / "err.txt"), "");
+  const Touches touched = touches_in(slurp(dir_ / "trace.txt"));
+  for (const std::string& path : touched.opened) {
+    EXPECT_TRUE(is_loader_file(path) || path == "/proc/ioports" || path.ends_with("PCI_CONF.ADR") ||
+                path == "." || path == QRX_C_DRIVE_DIR)
+        << "opened " << path;
+  }
+  EXPECT_TRUE(touched.port_calls.empty()) << touched.port_calls.front();
+  EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
 }
 
 }  // namespace
