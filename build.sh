@@ -13,10 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpci-dev libsqlite3-dev)
+          libncurses-dev libpci-dev libsqlite3-dev nlohmann-json3-dev)
 # The report's page is checked in a headless browser, its console view in tmux; qrxlog --help is
-# watched under strace.
-TEST_PACKAGES=(chromium tmux strace)
+# watched under strace; the run record is held against its JSON Schema.
+TEST_PACKAGES=(chromium tmux strace python3 python3-jsonschema)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
 # The package: Debian's own tools build and check it (dpkg-buildpackage asks for build-essential;

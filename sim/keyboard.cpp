@@ -13,7 +13,7 @@ constexpr uint16_t kExtendedPrefix = 0;
 
 const std::map<std::string, std::vector<uint16_t>>& named_keys() {
   static const std::map<std::string, std::vector<uint16_t>> kKeys = {
-      {"esc", {27}},   {"enter", {13}}, {"space", {' '}}, {"tab", {9}},
+      {"esc", {27}},   {"enter", {13}}, {"space", {' '}}, {"tab", {9}}, {"ctrl-c", {3}},
       {"comma", {','}}, {"up", {kExtendedPrefix, 0x48}}, {"down", {kExtendedPrefix, 0x50}},
       {"left", {kExtendedPrefix, 0x4B}}, {"right", {kExtendedPrefix, 0x4D}},
   };
@@ -48,8 +48,8 @@ bool ScriptedKeyboard::load(const std::string& list, std::string* error) {
     const std::string name = list.substr(start, end - start);
     const auto key = codes_of(name);
     if (!key) {
-      *error = "unknown key '" + name + "' (use esc, enter, space, tab, comma, up, down, left, " +
-               "right, f1..f10 or one character)";
+      *error = "unknown key '" + name + "' (use esc, enter, space, tab, comma, ctrl-c, up, down, " +
+               "left, right, f1..f10 or one character)";
       return false;
     }
     codes.insert(codes.end(), key->begin(), key->end());

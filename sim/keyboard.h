@@ -15,7 +15,8 @@ namespace sim {
 
 class ScriptedKeyboard : public platform::Keyboard {
  public:
-  // "esc", "enter", "space", "tab", "f1".."f10", "up", "down", "left", "right", or one character.
+  // "esc", "enter", "space", "tab", "comma", "ctrl-c", "f1".."f10", "up", "down", "left",
+  // "right", or one character.
   // Returns the codes the key produces, or nothing for an unknown name.
   static std::optional<std::vector<uint16_t>> codes_of(const std::string& name);
   // A comma-separated list of key names; false (and `error` says why) for a bad name.

@@ -204,9 +204,9 @@ const std::vector<Option>& options() {
        text<&Drive::serial>},
       {"--keys", "LIST",
        "comma-separated keys answered in order: esc, enter, space, tab, comma, "
-       "up, down, left, right, f1..f10 or one character (default: the "
-       "terminal's keyboard; without a terminal a key prompt ends the run with "
-       "status 3)",
+       "ctrl-c (stops the run), up, down, left, right, f1..f10 or one character "
+       "(default: the terminal's keyboard; without a terminal a key prompt ends "
+       "the run with status 3)",
        set_keys},
       {"--date", "YYYY-MM-DD", "the date the program sees (default: today)", set_date},
       {"--time", "HH:MM:SS", "the time of day the program sees (default: now)", set_time},
