@@ -41,6 +41,7 @@ constexpr uint16_t kSortedWithUnreadable = 4;
 // The exit statuses of the outcomes.
 constexpr int kNothingRead = 10;    // the bring-up ended the run
 constexpr int kReadWithErrors = 9;  // the files are complete, some drive commands failed
+constexpr int kAborted = 130;       // Ctrl+C
 
 // Every wait of the program has its budget; a run beyond these is a hang cut short.
 constexpr double kBringUpSeconds = 100;    // load wait, 8 s revision wait, line resets
@@ -141,7 +142,17 @@ struct FaultCase {
   // With Workdir::kPlanted: what stands where, in place of the output file kFileNames[planted_at].
   Plant plant = Plant::kNone;
   size_t planted_at = 0;
+  // Whether the run leaves its record, defects/qrxlog-run.json, with the row's status: every run
+  // that reached the drive does, unless the disk is full or there is no defects directory.
+  bool record = true;
 };
+
+// A row whose run leaves no record: one that the bring-up ended, or whose disk or directory
+// cannot take it.
+FaultCase without_record(FaultCase c) {
+  c.record = false;
+  return c;
+}
 
 const std::string kOldSortedBin = "earlier";
 const std::string kVictim = "a file the run must not touch";
@@ -247,11 +258,11 @@ std::vector<FaultCase> fault_cases() {
       {"four_cards", "--cards 4", "", kDir, 0, kBringUpSeconds, 0, {kClosing}, all},
       // Stopped at the status after the load, so that the PCI lines are still on the screen:
       // the last instance reached is index 3, the one that is not placed.
-      {"four_cards_at_the_load_status", "--cards 4 --board-status 0x2A", "", kDir, 3,
+      without_record({"four_cards_at_the_load_status", "--cards 4 --board-status 0x2A", "", kDir, 3,
        kBringUpSeconds, 0,
        {{40, 1, "R PCI_BAR:  :"}, {71, 1, " PCB:3"}, {40, 2, "W PCI_BAR:  :"},
         board_status("Abort comand")},
-       kNoFiles},
+       kNoFiles}),
       {"silent_board", "--board-silent", "x", kDir, kNothingRead, kBringUpSeconds, 0,
        {kConfigDefaults, {40, 2, "W PCI_BAR:  :   0 1E9,    0 3ED "}, kLoadTimeOut, kLoadAbort},
        kNoFiles},
@@ -281,11 +292,11 @@ std::vector<FaultCase> fault_cases() {
 
       // A configuration file without one of its keys: the defaults, said at (40,10); stopped at
       // the load status so that the bring-up's screen stays.
-      {"configuration_incomplete", "--board-status 0x2A", "", Workdir::kIncompleteConfig, 3,
+      without_record({"configuration_incomplete", "--board-status 0x2A", "", Workdir::kIncompleteConfig, 3,
        kBringUpSeconds, 0,
        {{5, 1, "Catalog Load"}, {40, 10, "E Auto ADRES"}, {40, 2, "W PCI_BAR:  :   0 1E9,"},
         board_status("Abort comand")},
-       kNoFiles},
+       kNoFiles}),
 
       // A revision 0 board, configured as such: the load's 8 s more, then the whole run.
       {"revision_zero_board", "--board-revision 0", "", Workdir::kRevisionZeroConfig, 0,
@@ -306,6 +317,14 @@ std::vector<FaultCase> fault_cases() {
        kBringUpSeconds, 0,
        {{34, 12, "      Drive Not Ready!     "}, kDrivePrompt, {40, 1, "R PCI_BAR:  :"}},
        kNoFiles},
+      // Ctrl+C at a prompt ends the run there, as the operator's way out: at the bring-up's
+      // Time out (nothing was read, no record) and at a drive prompt (the record says where).
+      without_record({"ctrl_c_at_the_time_out_prompt", "--cards 0", "ctrl-c", kDir, kAborted,
+                      kBringUpSeconds, 0, {kLoadTimeOut, kLoadAbort}, kNoFiles}),
+      {"ctrl_c_at_a_record_prompt", "--drive-not-ready",
+       std::string(kKeysUpToFirstRecord) + ",ctrl-c", kDir, kAborted, kBringUpSeconds, 0,
+       {loaded(0), {34, 12, "      Drive Not Ready!     "}, kDrivePrompt},
+       {defect_bin_size(0), defect_txt_size(0), kAbsent, kAbsent, kAbsent}},
       // Every command ends with DF: both resets fail (a key each), every transfer still delivers
       // its data, and the last write-fault line stays.
       {"write_fault", "--drive-write-fault", "x,x", kDir, kReadWithErrors, kBringUpSeconds, 0,
@@ -361,36 +380,36 @@ std::vector<FaultCase> fault_cases() {
       // record repeats the header sector, whose key FE FF 00 00 holds a byte 0xFF and so is never
       // marked: the table's 12,000 keys are all listed and the export is refused.
       {"no_drq", "--drive-no-drq", "", kDir, kReadWithErrors, 1200, 0,
-       {kNoModel, {3, 14, "*.dft format don't support >4000 defects."},
+       {kNoModel, loaded(kCountFromZeros - 1), {3, 14, "*.dft format don't support >4000 defects."},
         {4, 15, "File defect.dft don't created."}},
        {defect_bin_size(kCountFromZeros), defect_txt_size(kCountFromZeros),
         sorted_txt_size(kTableEntries, 0, 0), sorted_bin_size(kTableEntries), kAbsent}},
 
       // The disk fills up: in defect.bin's header (a short write), at a record's line, in
       // sorted.txt, in defect.dft's records and in its trailer. What was written stays.
-      {"disk_full_in_defect_bin_header", disk_full_after(10), "esc", kDir, 1, kBringUpSeconds, 0,
-       {kModelLine, failure(kWriteError), kFailurePrompt}, {10, 0, kAbsent, kAbsent, kAbsent}},
-      {"disk_full_at_a_record_line", disk_full_after(kBeforeRecords + 2 * kPerRecord + 8), "esc",
+      without_record({"disk_full_in_defect_bin_header", disk_full_after(10), "esc", kDir, 1, kBringUpSeconds, 0,
+       {kModelLine, failure(kWriteError), kFailurePrompt}, {10, 0, kAbsent, kAbsent, kAbsent}}),
+      without_record({"disk_full_at_a_record_line", disk_full_after(kBeforeRecords + 2 * kPerRecord + 8), "esc",
        kDir, 1, kBringUpSeconds, 0, {loaded(2), failure(kWriteError), kFailurePrompt},
-       {defect_bin_size(3), defect_txt_size(2), kAbsent, kAbsent, kAbsent}},
+       {defect_bin_size(3), defect_txt_size(2), kAbsent, kAbsent, kAbsent}}),
       // sorted.txt reaches the disk when it is closed; the lost bytes are reported there.
-      {"disk_full_in_sorted_txt", disk_full_after(kBeforeSortedTxt + 100), "esc", kDir, 1,
+      without_record({"disk_full_in_sorted_txt", disk_full_after(kBeforeSortedTxt + 100), "esc", kDir, 1,
        kBringUpSeconds, 0, {failure(kCloseError), kFailurePrompt},
-       {all.bin, all.txt, 100, kAbsent, kAbsent}},
-      {"disk_full_in_defect_dft_records", disk_full_after(kBeforeDft + 67 + 9 * 100 + 4), "esc",
+       {all.bin, all.txt, 100, kAbsent, kAbsent}}),
+      without_record({"disk_full_in_defect_dft_records", disk_full_after(kBeforeDft + 67 + 9 * 100 + 4), "esc",
        kDir, 1, kBringUpSeconds, 0, {failure(kWriteError), kFailurePrompt},
-       {all.bin, all.txt, all.sorted_txt, all.sorted_bin, 67 + 9 * 100 + 4}},
+       {all.bin, all.txt, all.sorted_txt, all.sorted_bin, 67 + 9 * 100 + 4}}),
       // The trailer is the last write: a short count there must not pass for a complete file.
-      {"disk_full_in_defect_dft_trailer", disk_full_after(kBeforeDft + kDftSize - 100), "esc",
+      without_record({"disk_full_in_defect_dft_trailer", disk_full_after(kBeforeDft + kDftSize - 100), "esc",
        kDir, 1, kBringUpSeconds, 0, {failure(kWriteError), kFailurePrompt},
-       {all.bin, all.txt, all.sorted_txt, all.sorted_bin, kDftSize - 100}},
+       {all.bin, all.txt, all.sorted_txt, all.sorted_bin, kDftSize - 100}}),
 
       // The directory and the files of an earlier run.
-      {"missing_defects_directory", "", "x,esc", Workdir::kNoDefectsDir, 1, kBringUpSeconds, 0,
-       {kBanner, kModelLine, failure(kCreateError), kFailurePrompt}, kNoFiles},
+      without_record({"missing_defects_directory", "", "x,esc", Workdir::kNoDefectsDir, 1, kBringUpSeconds, 0,
+       {kBanner, kModelLine, failure(kCreateError), kFailurePrompt}, kNoFiles}),
       // Only <ESC> answers the failure prompt.
-      {"failure_prompt_ignores_other_keys", "", "x,space,enter", Workdir::kNoDefectsDir, 3,
-       kBringUpSeconds, 0, {failure(kCreateError), kFailurePrompt}, kNoFiles},
+      without_record({"failure_prompt_ignores_other_keys", "", "x,space,enter", Workdir::kNoDefectsDir, 3,
+       kBringUpSeconds, 0, {failure(kCreateError), kFailurePrompt}, kNoFiles}),
       // sorted.bin cannot be created anew: the earlier file stays as it was, no export.
       {"read_only_sorted_bin", "", "esc", Workdir::kReadOnlySortedBin, 1, kBringUpSeconds, 0,
        {failure(kCreateError), kFailurePrompt},
@@ -410,8 +429,8 @@ std::vector<FaultCase> fault_cases() {
               {all.bin, all.txt, all.sorted_txt, all.sorted_bin, kLeftAlone}),
       // A FIFO is no configuration file (and is not waited on): the defaults are used. Stopped at
       // the load status, as above, so that the bring-up's screen stays.
-      {"fifo_in_place_of_pci_conf_adr", "--board-status 0x2A", "", Workdir::kConfigFifo, 3,
-       kBringUpSeconds, 0, {kConfigDefaults, board_status("Abort comand")}, kNoFiles},
+      without_record({"fifo_in_place_of_pci_conf_adr", "--board-status 0x2A", "", Workdir::kConfigFifo, 3,
+       kBringUpSeconds, 0, {kConfigDefaults, board_status("Abort comand")}, kNoFiles}),
       // The operator may keep the output on another disk.
       {"defects_is_a_symlink", "", "", Workdir::kDefectsSymlink, 0, kBringUpSeconds, 0, {kClosing},
        all},
@@ -604,6 +623,17 @@ TEST_P(FaultSuite, EndsInTimeWithItsScreenStatusAndFiles) {
     ASSERT_GE(txt.size(), static_cast<size_t>(defect_txt_size(r + 1)));
     // The line differs only in its record number.
     EXPECT_EQ(txt.substr(defect_txt_size(r) + 5, 40), txt.substr(defect_txt_size(r - 1) + 5, 40));
+  }
+  const fs::path record = defects / "qrxlog-run.json";
+  if (c.record && c.status != kNothingRead) {
+    std::ifstream in(record);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("\n  \"exit_status\": " + std::to_string(c.status) + ",\n"),
+              std::string::npos)
+        << "the record has not the run's status:\n"
+        << text;
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record))) << "a run that left no record wrote one";
   }
   if (c.workdir == Workdir::kReadOnlySortedBin) {
     std::ifstream old(defects / "sorted.bin", std::ios::binary);
