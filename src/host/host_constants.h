@@ -11,7 +11,7 @@ namespace host {
 namespace exit_status {
 constexpr int kNoPortAccess = 4;      // the kernel gives no I/O port access
 constexpr int kNoPciAccess = 5;       // the PCI configuration space cannot be reached
-constexpr int kNoTerminal = 6;        // no terminal of at least 80 x 25, or no way to show CP866
+constexpr int kNoTerminal = 6;        // no terminal of at least 80 x 25
 constexpr int kPortsNotTheCards = 7;  // the configured ports belong to a kernel driver
 }  // namespace exit_status
 

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/process_state.h"
-#include "platform/screen.h"
 
 #ifndef QRX_C_DRIVE_DIR
 #error "QRX_C_DRIVE_DIR must name the host directory that stands for C:\\"
@@ -87,12 +86,6 @@ int LinuxHost::start(uint16_t card_ports, std::string* error) {
     return port_refusal_status(card);
   }
   pci_.open(pci_unusable);
-  if (!platform::cp866_converts()) {
-    *error = kProgram + std::string(
-                            "cannot convert code page 866 to UTF-8 (glibc's gconv module"
-                            " IBM866 is missing): every Cyrillic letter would show as '?'");
-    return exit_status::kNoTerminal;
-  }
   std::string terminal_error;
   if (!terminal_.start(&terminal_error)) {
     *error = kProgram + terminal_error;

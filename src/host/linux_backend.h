@@ -11,8 +11,8 @@
 #include "host/port_owners.h"
 #include "host/port_permission.h"
 #include "platform/backend.h"
-#include "terminal/curses_terminal.h"
 #include "platform/posix_files.h"
+#include "terminal/curses_terminal.h"
 
 namespace host {
 
@@ -22,10 +22,9 @@ class LinuxHost {
 
   // Gets all that the run needs, in this order: port access, the card's block of ports from
   // `card_ports` on (checked against the drivers that own ports, and opened), the PCI bus, the
-  // conversion of code page 866 for the screen, the terminal. On a machine that cannot give one
-  // of them, returns its exit status (host_constants.h) with one line for standard error in
-  // `error`, and the screen has not been touched; else 0. A libpci that cannot open at all ends
-  // the process right there, the same way.
+  // terminal. On a machine that cannot give one of them, returns its exit status (host_constants.h)
+  // with one line for standard error in `error`, and the screen has not been touched; else 0. A
+  // libpci that cannot open at all ends the process right there, the same way.
   int start(uint16_t card_ports, std::string* error);
 
   // The backend to install once start() has returned 0.
