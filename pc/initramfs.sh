@@ -13,11 +13,10 @@
 #     --terminfo NAME       one more terminfo entry besides linux (repeatable)
 #     --kernel DIR          the tree of pc/kernel.sh (default build/pc/kernel)
 #
-# Always in it: busybox (static) with a link for each applet, terminfo for TERM=linux, the C.utf8
-# locale, and glibc's gconv modules for CP866: qrxlog turns the log's CP866 text into the
-# terminal's encoding with iconv, and a glibc without these modules cannot. Paths of SRC are
-# relative to the current directory. Runs without root: device nodes come from devtmpfs, which
-# the init script mounts.
+# Always in it: busybox (static) with a link for each applet, terminfo for TERM=linux and the
+# C.utf8 locale. No gconv module: qrxlog shows code page 866 from a table of its own and ncurses
+# writes UTF-8 itself. Paths of SRC are relative to the current directory. Runs without root:
+# device nodes come from devtmpfs, which the init script mounts.
 set -euo pipefail
 usage() { sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -96,11 +95,6 @@ for name in "${terminfos[@]}"; do
 done
 
 put /usr/lib/locale/C.utf8 /usr/lib/locale/C.utf8
-gconv=$(dirname "$(find /usr/lib -path '*/gconv/IBM866.so' | head -1)")
-[ "$gconv" != . ] || fail "glibc's gconv module IBM866.so is missing"
-for f in gconv-modules gconv-modules.cache gconv-modules.d IBM866.so; do
-  [ -e "$gconv/$f" ] && put "$gconv/$f" "$gconv/$f"
-done
 
 if [ ${#modules[@]} -gt 0 ]; then
   version=$(cat "$kernel/version")

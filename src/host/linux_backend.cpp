@@ -110,12 +110,6 @@ int LinuxHost::start(const CardPlacement& placement, std::string* error) {
       return port_refusal_status(placed);
     }
   }
-  if (!platform::cp866_converts()) {
-    *error = kProgram + std::string(
-                            "cannot convert code page 866 to UTF-8 (glibc's gconv module"
-                            " IBM866 is missing): every Cyrillic letter would show as '?'");
-    return exit_status::kNoTerminal;
-  }
   std::string terminal_error;
   if (!terminal_.start(&terminal_error)) {
     *error = kProgram + terminal_error;

@@ -37,7 +37,7 @@ class LinuxHost {
   // Gets all that the run needs, in this order: port access, the block of ports the run drives
   // (checked against the drivers that own ports, and opened), the PCI bus, every other block
   // that the run places in the BAR of a card that is there (checked the same way), the
-  // conversion of code page 866 for the screen, the terminal. On a machine that cannot give one
+  // terminal. On a machine that cannot give one
   // of them, returns its exit status (platform/exit_status.h) with one line for standard error in
   // `error`, and the screen has not been touched; else 0. A libpci that cannot open at all ends
   // the process right there, the same way.

@@ -44,10 +44,8 @@ class Screen {
 
 // The screen as 25 lines of 80 characters in UTF-8, each ended by '\n'.
 std::string screen_to_utf8(const Screen& screen);
-// Whether code page 866 can be shown at all: without the C library's converter for it (glibc's
-// gconv module IBM866) every byte from 0x80 up, the Cyrillic letters among them, shows as '?'.
-bool cp866_converts();
-// One code-page-866 byte as UTF-8.
+// One code-page-866 byte as UTF-8: 0 as a blank, the other control codes and 0x7F as '?', the
+// upper half from the built-in table (cp866_table.h).
 std::string cp866_to_utf8(uint8_t byte);
 
 }  // namespace platform

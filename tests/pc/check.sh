@@ -133,6 +133,13 @@ compare_with_qrxsim drive
 expect_status frame 0
 compare_with_qrxsim frame
 
+# The guest's C library has no converter for CP866 (no gconv file at all), in this run as in those
+# before it, whose Cyrillic prompts were checked above: the conversion runs all the same.
+gconv_files=$(tr -d '\r' < "$out/ttyS1.log" | sed -n 's/^QRX gconv files \([0-9]*\)$/\1/p')
+[ "$gconv_files" = 0 ] || fail "nocp866: the guest holds gconv files: \"$gconv_files\", not 0"
+expect_status nocp866 0
+compare_with_qrxsim nocp866
+
 # A run that qrxlog must refuse before it touches anything: its exit status, exactly one line
 # on standard error saying why, no file, a screen left blank.
 expect_refusal() {  # RUN STATUS PATTERN
@@ -146,8 +153,6 @@ expect_refusal() {  # RUN STATUS PATTERN
 
 # d) A user without port access.
 expect_refusal noports 4 '^qrxlog: no access to I/O ports'
-# The C library without its CP866 converter.
-expect_refusal nocp866 6 '^qrxlog: cannot convert code page 866'
 
 # e) ata_piix has claimed both PIIX channels, and the PIIX function is in the card's place with
 # BAR_0 at channel 0: the one line of the failure table, before the PCI set-up (no configuration

@@ -11,7 +11,8 @@
 #   frame    the PIIX function again, with the load skipped and BAR_0 at its channel 1, which holds
 #            the same log: the bring-up's command frame, rejected, leaves device 1 selected
 #   noports  the drive run as a user without port access
-#   nocp866  the drive run with glibc's CP866 converter taken away
+#   nocp866  the drive run again, once the guest has said how many gconv files it holds: none,
+#            so no converter for CP866, in this run as in those before
 #   atapiix  the PIIX function in the card's place with BAR_0 at its channel 0, once ata_piix has
 #            claimed both channels: refused before the PCI set-up and the screen. Last, since
 #            the driver keeps the channels from then on; hosttest then runs the host test of a
@@ -28,7 +29,6 @@ send() {  # NAME FILE
   base64 "$2"
   say "end"
 }
-gconv=$(dirname "$(find /usr/lib -name IBM866.so | head -1)")
 
 say "boot $(cut -d' ' -f1 /proc/uptime) $(date '+%Y-%m-%d %H:%M:%S') $(uname -r)"
 for f in /sys/bus/pci/devices/*; do say "pci ${f##*/} $(cat "$f/vendor"):$(cat "$f/device")"; done
@@ -53,7 +53,7 @@ for run in nocard piix drive frame noports nocp866 atapiix; do
     nocard | piix | frame | atapiix) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
     *) cp /qrx/conf/drive.ADR "$dir/PCI_CONF.ADR" ;;
   esac
-  [ "$run" = nocp866 ] && mv "$gconv" "$gconv.hidden"
+  [ "$run" = nocp866 ] && say "gconv files $(find / -xdev -name '*gconv*' | wc -l)"
   if [ "$run" = atapiix ]; then
     modprobe ata_piix
     say "modprobe ata_piix $?"
@@ -74,7 +74,6 @@ for run in nocard piix drive frame noports nocp866 atapiix; do
   fi
   say "exit $run $? $(cut -d' ' -f1 /proc/uptime)"
   exec 3>&-
-  [ "$run" = nocp866 ] && mv "$gconv.hidden" "$gconv"
   send stderr.txt "$dir/stderr.txt"
   for f in "$dir"/defects/*; do [ -f "$f" ] && send "${f##*/}" "$f"; done
   say "done $run"

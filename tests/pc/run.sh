@@ -140,7 +140,7 @@ run_scenario piix 60 "ТЕСТ ABORT   ВЫХОД - <ESC>" 36 19
 run_scenario drive "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario frame "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario noports 30 "" 0 0
-run_scenario nocp866 30 "" 0 0
+run_scenario nocp866 "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario atapiix 30 "" 0 0
 wait_log "done hosttest" 60 || fail "the host test in the guest did not end"
 wait_log poweroff 30 || fail "the guest did not power off"

@@ -78,7 +78,18 @@ TEST(Screen, Cp866IsShownAsUtf8) {
   const std::string dump = platform::screen_to_utf8(s);
   EXPECT_EQ(dump.substr(0, dump.find('\n')), "ТЕСТ ok" + std::string(73, ' '));
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
-  EXPECT_TRUE(platform::cp866_converts());
+}
+
+TEST(Screen, BytesBelow0x80ShowAsABlankAQuestionMarkOrThemselves) {
+  struct Case {
+    uint8_t byte;
+    const char* shown;
+  };
+  const Case cases[] = {{0x00, " "}, {0x01, "?"}, {0x0A, "?"}, {0x1B, "?"}, {0x1F, "?"},
+                        {0x20, " "}, {'A', "A"},  {'~', "~"},  {0x7F, "?"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::cp866_to_utf8(c.byte), c.shown) << "byte 0x" << std::hex << int{c.byte};
+  }
 }
 
 }  // namespace
