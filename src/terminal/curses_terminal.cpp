@@ -140,6 +140,8 @@ void CursesTerminal::update(const Screen& screen, bool waiting_for_key) {
 
 void CursesTerminal::finish(const Screen& screen) {
   if (!active_) return;
+  // The last changes may have come within the redraw interval: the terminal shows them too.
+  if (screen.generation() != drawn_generation_) draw(screen);
   stop();
   std::fputs(screen_to_utf8(screen).c_str(), stdout);
   std::fflush(stdout);
