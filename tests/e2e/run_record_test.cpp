@@ -74,7 +74,7 @@ class RunRecord : public testing::Test {
 
   // The record, once it has passed its schema.
   json record() {
-    const std::string validate = std::string("/usr/bin/python3 ") + QRX_SOURCE + 
+    const std::string validate = std::string("/usr/bin/python3 ") + QRX_SOURCE +
                                  "/tests/support/validate_json.py " + QRX_SOURCE +
                                  "/docs/qrxlog-run.schema.json " + record_path().string();
     EXPECT_EQ(std::system(validate.c_str()), 0) << slurp(record_path());
@@ -138,10 +138,14 @@ TEST_F(RunRecord, ACompleteRunTellsEveryFact) {
         {"command_status", 0x50},
         {"command_status_message", ""},
         {"command_status_ready", true}}},
-      {"drive", {{"model", kModel + std::string(38 - kModel.size(), ' ')},
-                 {"serial", kSerial + std::string(20 - kSerial.size(), ' ')}}},
-      {"records", {{"count", kRecords}, {"read", kRecords}, {"keys_sorted", kRecords},
-                   {"sorted_count", kRecords}}},
+      {"drive",
+       {{"model", kModel + std::string(38 - kModel.size(), ' ')},
+        {"serial", kSerial + std::string(20 - kSerial.size(), ' ')}}},
+      {"records",
+       {{"count", kRecords},
+        {"read", kRecords},
+        {"keys_sorted", kRecords},
+        {"sorted_count", kRecords}}},
       {"failed_commands", {{"total", 0}, {"unlisted", 0}, {"runs", json::array()}}},
       {"file_failure", nullptr},
       {"aborted", nullptr},
@@ -152,7 +156,8 @@ TEST_F(RunRecord, ACompleteRunTellsEveryFact) {
 // Records 3 and 4 (LBA 5 and 6) uncorrectable, record 7 (LBA 9) not found: two runs of failures,
 // each record the one before it again.
 TEST_F(RunRecord, FailedReadsAreListedWithTheRecordsThatRepeat) {
-  const RunOutcome r = run("--drive-error-lba 5:0x40 --drive-error-lba 6:0x40 --drive-error-lba 9:0x10");
+  const RunOutcome r =
+      run("--drive-error-lba 5:0x40 --drive-error-lba 6:0x40 --drive-error-lba 9:0x10");
   ASSERT_EQ(r.status, kReadWithErrors) << r.stderr_text;
   EXPECT_EQ(r.summary,
             "qrxsim: 10 records, 3 reads failed (LBA 5-6, 9): their records repeat the one before; "
@@ -161,17 +166,24 @@ TEST_F(RunRecord, FailedReadsAreListedWithTheRecordsThatRepeat) {
   EXPECT_EQ(got["outcome"], "read with errors");
   const auto failure = [](int lba, int commands, int record, int error, int code,
                           const char* condition) {
-    return json{{"command", "READ SECTORS"}, {"opcode", 0x20},
-                {"lba", lba},                {"commands", commands},
-                {"first_record", record},    {"last_record", record + commands - 1},
-                {"status", 0x51},            {"error", error},
-                {"code", code},              {"condition", condition},
-                {"words_read", 0},           {"repeats_previous_record", true}};
+    return json{{"command", "READ SECTORS"},
+                {"opcode", 0x20},
+                {"lba", lba},
+                {"commands", commands},
+                {"first_record", record},
+                {"last_record", record + commands - 1},
+                {"status", 0x51},
+                {"error", error},
+                {"code", code},
+                {"condition", condition},
+                {"words_read", 0},
+                {"repeats_previous_record", true}};
   };
-  const json want = {{"total", 3},
-                     {"unlisted", 0},
-                     {"runs", json::array({failure(5, 2, 3, 0x40, 3, "uncorrectable data (UNC)"),
-                                           failure(9, 1, 7, 0x10, 2, "sector ID not found (IDNF)")})}};
+  const json want = {
+      {"total", 3},
+      {"unlisted", 0},
+      {"runs", json::array({failure(5, 2, 3, 0x40, 3, "uncorrectable data (UNC)"),
+                            failure(9, 1, 7, 0x10, 2, "sector ID not found (IDNF)")})}};
   EXPECT_EQ(got["failed_commands"], want) << got["failed_commands"].dump(2);
   EXPECT_EQ(got["records"]["read"], kRecords);
 }
@@ -179,7 +191,8 @@ TEST_F(RunRecord, FailedReadsAreListedWithTheRecordsThatRepeat) {
 // A read that delivers its data with a condition (corrected data) fails without repeating; a
 // failed IDENTIFY and reset are named in the line.
 TEST_F(RunRecord, FailuresOtherThanRecordReadsAreNamed) {
-  const RunOutcome r = run("--drive-error-command 0xEC:0x04 --drive-error-command 0x10:0x04 --keys x,x");
+  const RunOutcome r =
+      run("--drive-error-command 0xEC:0x04 --drive-error-command 0x10:0x04 --keys x,x");
   ASSERT_EQ(r.status, kReadWithErrors) << r.stderr_text;
   EXPECT_EQ(r.summary,
             "qrxsim: 10 records, 2 drive resets failed, IDENTIFY DEVICE failed; files in defects/");
@@ -209,18 +222,31 @@ TEST_F(RunRecord, AFailedOrStoppedRunSaysWhereItEnded) {
   // and a key each), IDENTIFY and the header (two prompts each).
   const std::string to_the_first_record = "esc,x,esc,x,esc,esc,esc,esc";
   const Case cases[] = {
-      {"sorted.bin cannot be made", "--keys esc", true, kFileFailure,
+      {"sorted.bin cannot be made",
+       "--keys esc",
+       true,
+       kFileFailure,
        "qrxsim: FILE CREATE ERROR in the sorted lists (10 records read); the files in defects/ are "
        "incomplete",
-       {{"kind", "create"}, {"message", "FILE CREATE ERROR"}, {"stage", "sorted lists"}}, nullptr,
+       {{"kind", "create"}, {"message", "FILE CREATE ERROR"}, {"stage", "sorted lists"}},
+       nullptr,
        kRecords},
-      {"Ctrl+C at a failed reset's key", "--drive-error-command 0x10:0x02 --keys ctrl-c", false,
-       kAborted, "qrxsim: aborted (Ctrl+C) during the drive reset; the files in defects/ are incomplete",
-       nullptr, {{"stage", "drive reset"}, {"at_record", nullptr}}, 0},
-      {"Ctrl+C at a record's prompt", "--drive-not-ready --keys " + to_the_first_record + ",ctrl-c",
-       false, kAborted,
+      {"Ctrl+C at a failed reset's key",
+       "--drive-error-command 0x10:0x02 --keys ctrl-c",
+       false,
+       kAborted,
+       "qrxsim: aborted (Ctrl+C) during the drive reset; the files in defects/ are incomplete",
+       nullptr,
+       {{"stage", "drive reset"}, {"at_record", nullptr}},
+       0},
+      {"Ctrl+C at a record's prompt",
+       "--drive-not-ready --keys " + to_the_first_record + ",ctrl-c",
+       false,
+       kAborted,
        "qrxsim: aborted (Ctrl+C) at record 0 of 65534; the files in defects/ are incomplete",
-       nullptr, {{"stage", "records"}, {"at_record", 0}}, 0},
+       nullptr,
+       {{"stage", "records"}, {"at_record", 0}},
+       0},
       {"no key left", "--drive-not-ready --keys " + to_the_first_record, false, kNoKeysLeft,
        "qrxsim: stopped at a key prompt with no key left at record 0 of 65534; the files in "
        "defects/ are incomplete",
@@ -255,10 +281,12 @@ TEST_F(RunRecord, ARunThatReadNothingLeavesNoRecord) {
       {"--cards 0 --keys x",
        "qrxsim: nothing was read: Time out: no QRX card with the configured VENDOR and DEVICE on "
        "the PCI bus"},
-      {"--board-silent --keys x", "qrxsim: nothing was read: Time out: the controller board did not answer"},
+      {"--board-silent --keys x",
+       "qrxsim: nothing was read: Time out: the controller board did not answer"},
       {"--board-status 0x2A --keys x",
        "qrxsim: nothing was read: the board's status after the load is 0x2A (Abort comand)"},
-      {"--board-status 0x05 --keys x", "qrxsim: nothing was read: the board's status after the load is 0x05"},
+      {"--board-status 0x05 --keys x",
+       "qrxsim: nothing was read: the board's status after the load is 0x05"},
   };
   std::ofstream(record_path()) << "an earlier run's record";
   for (const auto& c : cases) {
