@@ -1,8 +1,10 @@
 // The whole program on the simulated machine, with a log header and record sectors from the input
 // and drive and disk faults chosen by it. Whatever happens, the run must end and break no rule of
-// the simulated devices; when it says that it wrote the five files (exit status 0 and the closing
-// message), they must have their exact sizes, sorted.bin must be in ascending order and hold
-// exactly the keys of defect.bin's records; a failure exit must show one of its three messages.
+// the simulated devices; when it says that it wrote the five files (exit status 0, or 9 when some
+// drive command failed, and the closing message), they must have their exact sizes, sorted.bin
+// must be in ascending order and hold exactly the keys of defect.bin's records, and the run
+// record must tell that status and whether a drive command failed; a failure exit must show one
+// of its three messages.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -59,6 +61,10 @@ std::string printable(std::string text) {
   }
   return text;
 }
+
+// The program's exit statuses of a run whose files are all written.
+constexpr int kComplete = 0;
+constexpr int kReadWithErrors = 9;
 
 // The input's first fault byte: one bit a fault.
 namespace fault_switch {
@@ -177,6 +183,18 @@ void check_claimed_files(const Scenario& s) {
   if (lines != 11 + sorted) fail("sorted.txt does not have 11 + S lines");
 }
 
+// The run record tells the status, and lists failed drive commands exactly when the status says
+// that some failed.
+void check_record(int status) {
+  const std::string record = file("qrxlog-run.json");
+  if (record.find("\n  \"exit_status\": " + std::to_string(status) + ",\n") == std::string::npos)
+    fail("the run record does not tell the run's status");
+  const bool none_failed =
+      record.find("\"failed_commands\": {\n    \"total\": 0,\n") != std::string::npos;
+  if (none_failed != (status == kComplete))
+    fail("the run record's failed commands and status differ");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -201,9 +219,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const platform::Screen& screen = platform::screen();
   const bool closing = screen.text(3, 14, 36) == kClosing;
   switch (result.status) {
-    case 0:
-      if (!closing) fail("exit status 0 without the closing message");
+    case kComplete:
+    case kReadWithErrors:
+      if (!closing) fail("a complete run's status without the closing message");
       check_claimed_files(s);
+      check_record(result.status);
       break;
     case 1: {
       bool known = false;
