@@ -94,3 +94,11 @@ void JsonWriter::null() {
   before_value();
   out_ += "null";
 }
+
+void JsonWriter::number_or_null(bool present, int64_t value) {
+  present ? number(value) : null();
+}
+
+void JsonWriter::string_or_null(bool present, std::string_view text) {
+  present ? string(text) : null();
+}

@@ -21,6 +21,9 @@ class JsonWriter {
   void number(int64_t value);
   void boolean(bool value);
   void null();
+  // The value when it is there, else null.
+  void number_or_null(bool present, int64_t value);
+  void string_or_null(bool present, std::string_view text);
 
   // The document, ended by a line feed.
   std::string text() const { return out_ + "\n"; }

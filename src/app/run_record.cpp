@@ -48,13 +48,9 @@ void write_configuration(JsonWriter& json) {
   const ConfigReading& reading = run_facts.config;
   json.key("configuration").begin_object();
   json.key("source").string(source_name(reading.source));
-  if (const char* dos = cfg_file_path(reading.source)) {
-    json.key("file").string(dos);
-    json.key("host_file").string(config_host_file(reading.source));
-  } else {
-    json.key("file").null();
-    json.key("host_file").null();
-  }
+  const char* dos = cfg_file_path(reading.source);
+  json.key("file").string_or_null(dos != nullptr, dos != nullptr ? dos : "");
+  json.key("host_file").string_or_null(dos != nullptr, config_host_file(reading.source));
   json.key("unreadable").boolean(reading.unreadable);
   json.key("values_from").string(reading.complete ? "file" : "defaults");
   json.key("keys").begin_array();
@@ -62,10 +58,8 @@ void write_configuration(JsonWriter& json) {
     const ConfigKeyReading& key = reading.keys[k];
     json.begin_object();
     json.key("key").string(kCfgKeys[k].name);
-    json.key("text");
-    key.found ? json.string(config_text(key)) : json.null();
-    json.key("value");
-    key.found ? json.number(key.value) : json.null();
+    json.key("text").string_or_null(key.found, config_text(key));
+    json.key("value").number_or_null(key.found, key.value);
     json.key("used").number(card_config.*kCfgKeys[k].field);
     json.end_object();
   }
@@ -81,7 +75,13 @@ int64_t bar(const uint16_t (&words)[kSurveyBarWords], int low) {
   return int64_t{words[low + 1]} << kWordBits | words[low];
 }
 
-void write_bars(JsonWriter& json, const char* name, const uint16_t (&words)[kSurveyBarWords]) {
+// The BARs of one instance, or null when the set-up did not reach it.
+void write_bars(JsonWriter& json, const char* name, bool reached,
+                const uint16_t (&words)[kSurveyBarWords]) {
+  if (!reached) {
+    json.key(name).null();
+    return;
+  }
   json.key(name).begin_object();
   json.key("bar0").number(bar(words, 0));
   json.key("bar1").number(bar(words, 2));
@@ -94,22 +94,13 @@ void write_cards(JsonWriter& json) {
   json.key("searched").boolean(survey.asked);
   json.key("found").number(survey.found);
   json.key("read_back").number(survey.read_back);
-  json.key("pci_error");
-  survey.failure_code != 0 ? json.number(survey.failure_code) : json.null();
+  json.key("pci_error").number_or_null(survey.failure_code != 0, survey.failure_code);
   json.key("instances").begin_array();
   for (int k = 0; k < survey.found || k < survey.read_back; ++k) {
     json.begin_object();
     json.key("index").number(k);
-    if (k < survey.found) {
-      write_bars(json, "found", survey.bars_found[k]);
-    } else {
-      json.key("found").null();
-    }
-    if (k < survey.read_back) {
-      write_bars(json, "placed", survey.bars_placed[k]);
-    } else {
-      json.key("placed").null();
-    }
+    write_bars(json, "found", k < survey.found, survey.bars_found[k]);
+    write_bars(json, "placed", k < survey.read_back, survey.bars_placed[k]);
     json.end_object();
   }
   json.end_array();
@@ -148,8 +139,7 @@ void write_drive(JsonWriter& json) {
   json.end_object();
   json.key("records").begin_object();
   const bool counted = run_facts.stage > RunStage::kLogHeader;
-  json.key("count");
-  counted ? json.number(convert_run.record_count) : json.null();
+  json.key("count").number_or_null(counted, convert_run.record_count);
   json.key("read").number(records_read());
   json.key("keys_sorted").number(convert_run.stored_count);
   json.key("sorted_count").number(convert_run.sorted_count);
@@ -160,24 +150,18 @@ void write_failure(JsonWriter& json, const DriveFailure& f) {
   json.begin_object();
   json.key("command").string(drive_command_name(f.command));
   json.key("opcode").number(f.command);
-  json.key("lba");
-  f.has_lba ? json.number(f.first_lba) : json.null();
+  json.key("lba").number_or_null(f.has_lba, f.first_lba);
   json.key("commands").number(f.commands);
-  if (f.first_record != kNoRecord) {
-    json.key("first_record").number(f.first_record);
-    json.key("last_record").number(f.first_record + f.commands - 1);
-  } else {
-    json.key("first_record").null();
-    json.key("last_record").null();
-  }
+  const bool record = f.first_record != kNoRecord;
+  json.key("first_record").number_or_null(record, f.first_record);
+  json.key("last_record").number_or_null(record, f.first_record + f.commands - 1);
   json.key("status").number(f.status);
-  json.key("error");
-  f.error_read ? json.number(f.error) : json.null();
+  json.key("error").number_or_null(f.error_read, f.error);
   json.key("code").number(f.code);
   json.key("condition").string(drive_condition_name(f.code));
   json.key("words_read").number(f.words_read);
   // No word reached the buffer: the record is the one before it again, under its own number.
-  json.key("repeats_previous_record").boolean(f.first_record != kNoRecord && f.words_read == 0);
+  json.key("repeats_previous_record").boolean(record && f.words_read == 0);
   json.end_object();
 }
 
@@ -208,8 +192,7 @@ void write_end(JsonWriter& json, int status) {
   if (status == exit_status::kAborted) {
     json.begin_object();
     json.key("stage").string(run_stage_name(run_facts.stage));
-    json.key("at_record");
-    run_facts.stage == RunStage::kRecords ? json.number(run_facts.record) : json.null();
+    json.key("at_record").number_or_null(run_facts.stage == RunStage::kRecords, run_facts.record);
     json.end_object();
   } else {
     json.null();
