@@ -9,5 +9,6 @@ void program_main(const char* program) {
   begin_run(program);
   con_clear();
   card_bring_up();
+  reach_drive();
   sys_exit(log_convert());
 }

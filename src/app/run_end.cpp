@@ -8,6 +8,7 @@
 #include "app/run_terms.h"
 #include "platform/process_state.h"
 #include "platform/program_state.h"
+#include "platform/services.h"
 
 namespace {
 const char* program_name = "qrxlog";
@@ -17,6 +18,10 @@ void begin_run(const char* program) {
   program_name = program;
   run_facts.started = platform::backend().clock->now();
   platform::state().end_of_run = end_run;
+}
+
+void reach_drive() {
+  file_delete(kRunRecordPath);
 }
 
 void end_run(int status) {

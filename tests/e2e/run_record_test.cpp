@@ -298,4 +298,17 @@ TEST_F(RunRecord, ARunThatReadNothingLeavesNoRecord) {
   }
 }
 
+// A run that reached the drive overwrites the earlier run's files, so the earlier record goes
+// even when this run's record cannot be written (the disk is full).
+TEST_F(RunRecord, AnEarlierRecordNeverStandsBesideANewRunsFiles) {
+  std::ofstream(record_path()) << "an earlier run's record";
+  const RunOutcome r = run("--disk-full-after 10 --keys esc");
+  ASSERT_EQ(r.status, kFileFailure) << r.stderr_text;
+  EXPECT_FALSE(fs::exists(record_path()));
+  EXPECT_EQ(
+      r.summary,
+      "qrxsim: FILE WRITE ERROR in the log header (0 records read); the files in defects/ are "
+      "incomplete; the run record defects/qrxlog-run.json could not be written");
+}
+
 }  // namespace
