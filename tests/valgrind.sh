@@ -5,7 +5,8 @@
 # children; a browser that a report test starts is not (not ours, and far too slow there), nor
 # strace, which watches the files that qrxlog --help opens and would see valgrind's own, nor tmux,
 # whose server closes the log descriptor and whose pane would show valgrind's own lines, nor
-# unshare, whose mount a traced child may not make (none of them ours).
+# unshare, whose mount a traced child may not make, nor the Python that checks the run records
+# against their schema (none of them ours).
 #
 # Usage: tests/valgrind.sh
 #   QRX_VALGRIND_BUILD=DIR  test a tree already built there (default: build and use the release
@@ -43,7 +44,7 @@ run_one() {
   name=$(basename "$test")
   t0=$(date +%s)
   if valgrind --tool=memcheck --error-exitcode=1 --leak-check=full --trace-children=yes \
-      --trace-children-skip='*/chromium*,*/chrome*,*/strace,*/tmux,*/unshare' --log-fd=9 \
+      --trace-children-skip='*/chromium*,*/chrome*,*/strace,*/tmux,*/unshare,*/python3*' --log-fd=9 \
       "$test" ${skip:+--gtest_filter=-$skip} >"$logs/$name.out" 2>&1 9>"$logs/$name.log" &&
     ! grep -q "ERROR SUMMARY: [1-9]" "$logs/$name.log"; then
     echo "ok   $name ($(($(date +%s) - t0)) s)"
