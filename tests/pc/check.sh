@@ -7,6 +7,8 @@ export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd) out=$(cd "$2" && pwd)
 expected=$here/expected
+support=$here/../support
+schema=$here/../../docs/qrxlog-run.schema.json
 source "$here/pc_settings.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -29,6 +31,23 @@ expect_no_files() {  # RUN
   local files
   files=$(ls "$out/files/$1" | grep -v '^stderr.txt$' | tr '\n' ' ')
   [ -z "$files" ] || fail "$1: files written: $files"
+}
+# Standard error holds one line, the run's summary, and it matches PATTERN.
+expect_summary() {  # RUN PATTERN
+  local err=$out/files/$1/stderr.txt
+  [ "$(wc -l < "$err")" = 1 ] && grep -q "$2" "$err" ||
+    fail "$1: standard error is not the one line \"$2\": $(cat "$err")"
+}
+# The run's record, defects/qrxlog-run.json: valid against its schema, and holding each
+# FIELD=JSON given (tests/support/json_expect.py).
+expect_record() {  # RUN FIELD=JSON...
+  local run=$1 record=$out/files/$1/qrxlog-run.json wrong
+  shift
+  [ -f "$record" ] || { fail "$run: no qrxlog-run.json"; return; }
+  /usr/bin/python3 "$support/validate_json.py" "$schema" "$record" ||
+    fail "$run: qrxlog-run.json does not pass docs/qrxlog-run.schema.json"
+  wrong=$(/usr/bin/python3 "$support/json_expect.py" "$record" "$@") ||
+    fail "$run: qrxlog-run.json: ${wrong//$'\n'/; }"
 }
 expect_same() {  # EXPECTED ACTUAL WHAT
   cmp -s "$1" "$2" || { fail "$3 differs from ${1#"$here/"}:"; diff "$1" "$2" | head -20; }
@@ -54,7 +73,10 @@ if [ -f "$s" ]; then
 else
   fail "nocard: its prompt never came"
 fi
-expect_status nocard 0
+# The Time out ends the run before the drive: nothing read, no file, no run record either.
+time_out="^qrxlog: nothing was read: Time out: "
+expect_status nocard 10
+expect_summary nocard "${time_out}no QRX card with the configured VENDOR and DEVICE on the PCI bus\$"
 expect_no_files nocard
 
 # b) The PIIX IDE function in the card's place: what its configuration space answers, the
@@ -69,7 +91,8 @@ if [ -f "$s" ]; then
 else
   fail "piix: its prompt never came"
 fi
-expect_status piix 0
+expect_status piix 10
+expect_summary piix "${time_out}the controller board did not answer\$"
 expect_no_files piix
 # QEMU's trace of configuration writes to the PIIX function's header: the kernel's own come at
 # boot, the program's from its first BAR write on: the piix run places the function once (the
@@ -123,30 +146,35 @@ compare_with_qrxsim() {  # RUN
   expect_same "$sim/screen-25.txt" "$out/screen-$run-copy.txt" "$run: the screen printed on leaving"
 }
 
+# A complete run on the log drive: status 0, its summary, its record, and the conversion held
+# against qrxsim's (the record itself differs from qrxsim's by design: program, host_file).
+expect_complete() {  # RUN
+  expect_status "$1" 0
+  expect_summary "$1" "^qrxlog: $PC_RECORDS records read, every drive command done; files in defects/\$"
+  expect_record "$1" exit_status=0 outcome='"complete"' records.count="$PC_RECORDS" \
+    records.read="$PC_RECORDS" failed_commands.total=0 aborted=null
+  compare_with_qrxsim "$1"
+}
+
 # c) The whole conversion on QEMU's drive at the card's default BAR_0, QRX_EN=0000: nothing but
 # the conversion writes the device register, which the firmware left at device 1.
-expect_status drive 0
-compare_with_qrxsim drive
+expect_complete drive
 
 # The bring-up's command frame, rejected (no board answers), leaves device 1 selected: the
 # conversion still runs without a prompt.
-expect_status frame 0
-compare_with_qrxsim frame
+expect_complete frame
 
 # The guest's C library has no converter for CP866 (no gconv file at all), in this run as in those
 # before it, whose Cyrillic prompts were checked above: the conversion runs all the same.
 gconv_files=$(tr -d '\r' < "$out/ttyS1.log" | sed -n 's/^QRX gconv files \([0-9]*\)$/\1/p')
 [ "$gconv_files" = 0 ] || fail "nocp866: the guest holds gconv files: \"$gconv_files\", not 0"
-expect_status nocp866 0
-compare_with_qrxsim nocp866
+expect_complete nocp866
 
 # A run that qrxlog must refuse before it touches anything: its exit status, exactly one line
 # on standard error saying why, no file, a screen left blank.
 expect_refusal() {  # RUN STATUS PATTERN
-  local err=$out/files/$1/stderr.txt
   expect_status "$1" "$2"
-  [ "$(wc -l < "$err")" = 1 ] && grep -q "$3" "$err" ||
-    fail "$1: standard error is not the one line \"$3\": $(cat "$err")"
+  expect_summary "$1" "$3"
   expect_no_files "$1"
   [ -z "$(tr -d ' \n' < "$out/screen-$1-end.txt")" ] || fail "$1: the screen was touched"
 }
