@@ -76,11 +76,13 @@ pane() { "${tmux[@]}" capture-pane -p -t pc; }
 # The pane with its history: what scrolled off the top stays readable.
 pane_all() { "${tmux[@]}" capture-pane -p -t pc -S -200; }
 log_has() { grep -aq "^QRX $1" "$out/ttyS1.log" 2>/dev/null; }
-# The text of the pane at (column, row), both from 1, `length` characters.
-at() {
+# The text of a captured screen at (column, row), both from 1, `length` characters.
+# The pane keeps no trailing blanks: the row is padded back to its 80 columns.
+at() {  # SCREEN COLUMN ROW LENGTH
   local line
-  line=$(pane | sed -n "${2}p")
-  echo "${line:$(($1 - 1)):$3}"
+  line=$(sed -n "${3}p" <<< "$1")
+  while [ ${#line} -lt 80 ]; do line+=" "; done
+  echo "${line:$(($2 - 1)):$4}"
 }
 
 failures=0
@@ -103,10 +105,15 @@ wait_log() {  # WHAT SECONDS
   done
 }
 
-# One qrxlog run: answers each prompt it expects with Escape and fails on one it does not.
-# A prompt is a still screen holding PROMPT_TEXT at its place; the screen is saved first.
-run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW
-  local run=$1 end=$(($(date +%s) + $2)) n=0
+# A drive prompt that no run expects fails the run once the screen has held it unchanged for this
+# many polls: a prompt being drawn is not taken for another.
+still_polls=20
+
+# One qrxlog run: presses KEY (Escape unless given) whenever the screen holds PROMPT_TEXT at its
+# place, the screen saved first, and fails on a drive prompt it does not expect. C-c (Ctrl+C)
+# ends the run: it is pressed once, and the run's end waited for.
+run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW [KEY]
+  local run=$1 end=$(($(date +%s) + $2)) n=0 key=${6:-Escape} screen last= still=0
   [ $stopped = 0 ] || { fail "$run: not run, the guest was stopped"; return; }
   wait_log "begin $run" 120 || { fail "$run: the guest never started it"; return; }
   # Each run's screens on their own: what an earlier run scrolled away is forgotten.
@@ -115,13 +122,21 @@ run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW
   t0=$(ts)
   while ! log_has "exit $run"; do
     [ "$(date +%s)" -lt $end ] || { fail "$run: still running after $2 s"; stop_guest; return; }
-    if [ -n "$3" ] && [ "$(at "$4" "$5" "${#3}")" = "$3" ]; then
+    screen=$(pane)
+    [ "$screen" = "$last" ] && still=$((still + 1)) || still=0
+    last=$screen
+    if [ -n "$3" ] && [ "$(at "$screen" "$4" "$5" "${#3}")" = "$3" ]; then
       n=$((n + 1))
       pane > "$out/screen-$run-$n.txt"
-      "${tmux[@]}" send-keys -t pc Escape
+      "${tmux[@]}" send-keys -t pc "$key"
+      if [ "$key" = C-c ]; then
+        wait_log "exit $run" $((end - $(date +%s))) ||
+          { fail "$run: still running after $2 s, Ctrl+C pressed"; stop_guest; return; }
+        break
+      fi
       sleep 0.5
-    elif pane | grep -q 'For continue press\|RESET Error'; then
-      pane > "$out/screen-$run-unexpected.txt"
+    elif [ $still -ge $still_polls ] && grep -q 'For continue press\|RESET Error' <<< "$screen"; then
+      echo "$screen" > "$out/screen-$run-unexpected.txt"
       fail "$run: a drive prompt (screen-$run-unexpected.txt); the guest is stopped"
       stop_guest
       return
