@@ -32,8 +32,9 @@ USB_PACKAGES=(busybox-static cpio xz-utils grub-pc-bin grub-efi-amd64-bin mtools
 USB_TEST_PACKAGES=(qemu-system-x86 ovmf python3)
 USB_TEST_RECORDS=60
 # The QEMU PC: the emulator (installed without its recommends), the guest's busybox, the
-# initramfs archiver, the terminal it runs in, and what pc/kernel.sh unpacks the kernel with.
-PC_PACKAGES=(qemu-system-x86 busybox-static cpio tmux xz-utils)
+# initramfs archiver, the terminal it runs in, what pc/kernel.sh unpacks the kernel with, and
+# what holds the runs' records against their JSON Schema.
+PC_PACKAGES=(qemu-system-x86 busybox-static cpio tmux xz-utils python3 python3-jsonschema)
 
 install_missing() {
   local missing=()

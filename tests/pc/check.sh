@@ -7,6 +7,8 @@ export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd) out=$(cd "$2" && pwd)
 expected=$here/expected
+support=$here/../support
+schema=$here/../../docs/qrxlog-run.schema.json
 source "$here/pc_settings.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -25,15 +27,40 @@ expect_at() {  # SCREEN COLUMN ROW TEXT
 expect_status() {  # RUN STATUS
   [ "$(status_of "$1")" = "$2" ] || fail "$1: exit status \"$(status_of "$1")\", not $2"
 }
-expect_no_files() {  # RUN
-  local files
-  files=$(ls "$out/files/$1" | grep -v '^stderr.txt$' | tr '\n' ' ')
-  [ -z "$files" ] || fail "$1: files written: $files"
+# The files the run wrote are exactly NAMEs (none when none given); the guest's own, stderr.txt
+# and terminal.txt, aside.
+expect_files() {  # RUN [NAME...]
+  local run=$1 files want
+  shift
+  files=$(ls "$out/files/$run" | grep -v '^stderr.txt$\|^terminal.txt$' | tr '\n' ' ')
+  want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+  [ "$files" = "${want# }" ] || fail "$run: files written: \"$files\", not \"${want# }\""
+}
+# Standard error holds one line, the run's summary, and it matches PATTERN.
+expect_summary() {  # RUN PATTERN
+  local err=$out/files/$1/stderr.txt
+  [ "$(wc -l < "$err")" = 1 ] && grep -q "$2" "$err" ||
+    fail "$1: standard error is not the one line \"$2\": $(cat "$err")"
+}
+# The run's record, defects/qrxlog-run.json: valid against its schema, and holding each
+# FIELD=JSON given (tests/support/json_expect.py).
+expect_record() {  # RUN FIELD=JSON...
+  local run=$1 record=$out/files/$1/qrxlog-run.json wrong
+  shift
+  [ -f "$record" ] || { fail "$run: no qrxlog-run.json"; return; }
+  /usr/bin/python3 "$support/validate_json.py" "$schema" "$record" ||
+    fail "$run: qrxlog-run.json does not pass docs/qrxlog-run.schema.json"
+  wrong=$(/usr/bin/python3 "$support/json_expect.py" "$record" "$@") ||
+    fail "$run: qrxlog-run.json: ${wrong//$'\n'/; }"
 }
 expect_same() {  # EXPECTED ACTUAL WHAT
   cmp -s "$1" "$2" || { fail "$3 differs from ${1#"$here/"}:"; diff "$1" "$2" | head -20; }
 }
 trim() { sed 's/ *$//' "$1"; }
+size_of() { wc -c < "$1" | tr -d ' '; }
+five_files=(defect.bin defect.txt sorted.txt sorted.bin defect.dft)
+# defect.bin and defect.txt: a head, then one entry of a fixed size per record read.
+bin_head=16 bin_record=8 txt_head=270 txt_record=45
 
 # The drive layer on QEMU's drive, step by step, as recorded.
 expect_status probe 0
@@ -54,8 +81,12 @@ if [ -f "$s" ]; then
 else
   fail "nocard: its prompt never came"
 fi
-expect_status nocard 0
-expect_no_files nocard
+# The Time out ends the run before the drive: nothing read, no file, no run record either.
+time_out="^qrxlog: nothing was read: Time out: "
+expect_status nocard 10
+expect_summary nocard \
+  "${time_out}no QRX card with the configured VENDOR and DEVICE on the PCI bus\$"
+expect_files nocard
 
 # b) The PIIX IDE function in the card's place: what its configuration space answers, the
 # writes QEMU saw, and the link's time-out without a board.
@@ -69,8 +100,9 @@ if [ -f "$s" ]; then
 else
   fail "piix: its prompt never came"
 fi
-expect_status piix 0
-expect_no_files piix
+expect_status piix 10
+expect_summary piix "${time_out}the controller board did not answer\$"
+expect_files piix
 # QEMU's trace of configuration writes to the PIIX function's header: the kernel's own come at
 # boot, the program's from its first BAR write on: the piix run places the function once (the
 # load's time-out ends the run), the frame run twice (before and after the skipped load), the
@@ -108,7 +140,7 @@ compare_with_qrxsim() {  # RUN
     --serial "$PC_SERIAL" --date "$date" --time "$time" --headless --screen screen.txt \
     </dev/null >/dev/null 2>qrxsim.err) || fail "$run: qrxsim on the same drive: status $?"
   local f
-  for f in defect.bin defect.txt sorted.txt sorted.bin defect.dft; do
+  for f in "${five_files[@]}"; do
     cmp -s "$sim/defects/$f" "$d/$f" || fail "$run: $f differs from qrxsim's"
   done
   # After qrxlog ends the pane holds its last screen as drawn (rows 1 to 24: row 25 is where the
@@ -123,31 +155,37 @@ compare_with_qrxsim() {  # RUN
   expect_same "$sim/screen-25.txt" "$out/screen-$run-copy.txt" "$run: the screen printed on leaving"
 }
 
+# A complete run on the log drive: status 0, its summary, its record, and the conversion held
+# against qrxsim's (the record itself differs from qrxsim's by design: program, host_file).
+expect_complete() {  # RUN
+  expect_status "$1" 0
+  expect_summary "$1" \
+    "^qrxlog: $PC_RECORDS records read, every drive command done; files in defects/\$"
+  expect_record "$1" exit_status=0 outcome='"complete"' records.count="$PC_RECORDS" \
+    records.read="$PC_RECORDS" failed_commands.total=0 aborted=null
+  compare_with_qrxsim "$1"
+}
+
 # c) The whole conversion on QEMU's drive at the card's default BAR_0, QRX_EN=0000: nothing but
 # the conversion writes the device register, which the firmware left at device 1.
-expect_status drive 0
-compare_with_qrxsim drive
+expect_complete drive
 
 # The bring-up's command frame, rejected (no board answers), leaves device 1 selected: the
 # conversion still runs without a prompt.
-expect_status frame 0
-compare_with_qrxsim frame
+expect_complete frame
 
 # The guest's C library has no converter for CP866 (no gconv file at all), in this run as in those
 # before it, whose Cyrillic prompts were checked above: the conversion runs all the same.
 gconv_files=$(tr -d '\r' < "$out/ttyS1.log" | sed -n 's/^QRX gconv files \([0-9]*\)$/\1/p')
 [ "$gconv_files" = 0 ] || fail "nocp866: the guest holds gconv files: \"$gconv_files\", not 0"
-expect_status nocp866 0
-compare_with_qrxsim nocp866
+expect_complete nocp866
 
 # A run that qrxlog must refuse before it touches anything: its exit status, exactly one line
 # on standard error saying why, no file, a screen left blank.
 expect_refusal() {  # RUN STATUS PATTERN
-  local err=$out/files/$1/stderr.txt
   expect_status "$1" "$2"
-  [ "$(wc -l < "$err")" = 1 ] && grep -q "$3" "$err" ||
-    fail "$1: standard error is not the one line \"$3\": $(cat "$err")"
-  expect_no_files "$1"
+  expect_summary "$1" "$3"
+  expect_files "$1"
   [ -z "$(tr -d ' \n' < "$out/screen-$1-end.txt")" ] || fail "$1: the screen was touched"
 }
 
@@ -168,5 +206,102 @@ expect_status hosttest 0
 grep -q '^\[       OK \] QrxlogStart\.AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen' \
   "$out/files/hosttest/hosttest.txt" && ! grep -q 'SKIPPED' "$out/files/hosttest/hosttest.txt" ||
   fail "hosttest: the host test did not pass here: $(cat "$out/files/hosttest/hosttest.txt")"
+
+drive_prompt="       For continue press - <ESC>       "
+
+# f) Ctrl+C at a drive prompt: BAR_0 at a port block where nothing answers (every read 0xFF, so
+# BSY) and no driver either, the first reset's prompt, and Ctrl+C pressed there.
+# No entry of the guest's /proc/ioports holds a port of FIRST-LAST, the PCI bus's windows aside.
+expect_free_ports() {  # FIRST LAST (hexadecimal)
+  local range rest
+  while read -r range rest; do
+    case $rest in *"PCI Bus"*) continue ;; esac
+    [ $((16#${range%-*})) -le $((16#$2)) ] && [ $((16#${range#*-})) -ge $((16#$1)) ] &&
+      fail "ports $1-$2 are not free in /proc/ioports: $range $rest"
+  done < "$out/files/hosttest/ioports.txt"
+}
+expect_free_ports 0160 0167
+expect_free_ports 0364 0367  # BAR1 = BAR_0 + OFFSET, its 4 ports
+s=$out/screen-ctrlcreset-1.txt
+if [ -f "$s" ]; then
+  expect_at "$s" 34 12 "              Drive Buisy            "
+  expect_at "$s" 34 14 "$drive_prompt"
+else
+  fail "ctrlcreset: its prompt never came"
+fi
+[ ! -f "$out/screen-ctrlcreset-2.txt" ] || fail "ctrlcreset: Ctrl+C pressed more than once"
+expect_status ctrlcreset 130
+expect_summary ctrlcreset \
+  '^qrxlog: aborted (Ctrl+C) during the drive reset; the files in defects/ are incomplete$'
+expect_files ctrlcreset qrxlog-run.json
+expect_record ctrlcreset exit_status=130 outcome='"aborted"' aborted.stage='"drive reset"' \
+  aborted.at_record=null records.count=null records.read=0
+
+# g) Ctrl+C in the middle of the records, as soon as the progress line shows: the records read
+# until then are in defect.bin and defect.txt, closed whole; nothing sorted.
+[ -f "$out/screen-ctrlcrecords-1.txt" ] || fail "ctrlcrecords: its progress line never came"
+[ ! -f "$out/screen-ctrlcrecords-2.txt" ] || fail "ctrlcrecords: Ctrl+C pressed more than once"
+expect_status ctrlcrecords 130
+expect_files ctrlcrecords defect.bin defect.txt qrxlog-run.json
+d=$out/files/ctrlcrecords
+if [ -f "$d/defect.bin" ] && [ -f "$d/defect.txt" ]; then
+  read_records=$((($(size_of "$d/defect.bin") - bin_head) / bin_record))
+  [ "$(size_of "$d/defect.bin")" = $((bin_head + bin_record * read_records)) ] ||
+    fail "ctrlcrecords: defect.bin is $(size_of "$d/defect.bin") bytes, no whole number of records"
+  [ "$(size_of "$d/defect.txt")" = $((txt_head + txt_record * read_records)) ] ||
+    fail "ctrlcrecords: defect.txt is $(size_of "$d/defect.txt") bytes, not the $read_records" \
+      "records of defect.bin"
+  expect_summary ctrlcrecords "^qrxlog: aborted (Ctrl+C) at record $read_records of\
+ $PC_MANY_RECORDS; the files in defects/ are incomplete\$"
+  expect_record ctrlcrecords exit_status=130 outcome='"aborted"' aborted.stage='"records"' \
+    aborted.at_record="$read_records" records.count="$PC_MANY_RECORDS" records.read="$read_records"
+fi
+
+# h) Reads that fail: the disk ends PC_SHORT_MISSING sectors before the log. QEMU's drive answers
+# a READ SECTORS past its end with ABRT and DSC clear (0x41, docs/qemu-vs-sim.md): the readiness
+# check takes it for Seek Not Complete and prompts, on the failed command and on every later one
+# while the drive keeps 0x41. The files are complete, each failed record repeating the one before.
+n=0
+for s in "$out"/screen-readerr-[0-9]*.txt; do
+  [ -f "$s" ] || continue
+  n=$((n + 1))
+  expect_at "$s" 34 12 " Seek Not Complete "
+  expect_at "$s" 34 14 "$drive_prompt"
+done
+[ $n -gt 0 ] || fail "readerr: no prompt came"
+expect_status readerr 9
+first_failed=$((PC_SHORT_RECORDS - PC_SHORT_MISSING))
+first_lba=$((PC_FIRST_RECORD_LBA + first_failed))
+failed_lbas="LBA $first_lba-$((first_lba + PC_SHORT_MISSING - 1))"
+expect_summary readerr "^qrxlog: $PC_SHORT_RECORDS records, $PC_SHORT_MISSING reads failed\
+ ($failed_lbas): their records repeat the one before; files in defects/\$"
+expect_files readerr "${five_files[@]}" qrxlog-run.json
+run0=failed_commands.runs.0
+expect_record readerr exit_status=9 outcome='"read with errors"' records.count="$PC_SHORT_RECORDS" \
+  records.read="$PC_SHORT_RECORDS" failed_commands.total="$PC_SHORT_MISSING" \
+  failed_commands.unlisted=0 $run0.command='"READ SECTORS"' $run0.lba="$first_lba" \
+  $run0.commands="$PC_SHORT_MISSING" $run0.first_record="$first_failed" \
+  $run0.last_record="$((PC_SHORT_RECORDS - 1))" $run0.status=$((16#41)) $run0.code=10 \
+  $run0.words_read=0 $run0.repeats_previous_record=true
+bin=$out/files/readerr/defect.bin
+[ "$(size_of "$bin")" = $((bin_head + bin_record * PC_SHORT_RECORDS)) ] ||
+  fail "readerr: defect.bin is $(size_of "$bin") bytes, not $PC_SHORT_RECORDS records"
+entry_at() { echo $((bin_head + bin_record * $1)); }
+for ((r = first_failed; r < PC_SHORT_RECORDS; r++)); do
+  cmp -s -n $bin_record -i "$(entry_at $((first_failed - 1))):$(entry_at $r)" "$bin" "$bin" ||
+    fail "readerr: record $r of defect.bin is not record $((first_failed - 1)), the last one read"
+done
+
+# Every run gives the terminal back as it found it (guest-init.sh's terminal.txt: its settings
+# before and after, then stty -a after): the same settings, line editing and echo on.
+for run in nocard piix drive frame noports nocp866 ctrlcreset ctrlcrecords readerr atapiix; do
+  t=$out/files/$run/terminal.txt
+  before=$(sed -n 's/^before //p' "$t" 2>/dev/null)
+  after=$(sed -n 's/^after //p' "$t" 2>/dev/null)
+  [ -n "$before" ] && [ "$before" = "$after" ] ||
+    fail "$run: the terminal's settings before and after differ: \"$before\", \"$after\""
+  grep -Eq '(^| )icanon( |$)' "$t" && grep -Eq '(^| )echo( |$)' "$t" ||
+    fail "$run: line editing or echo is off after the run: $(grep -E 'icanon|echo' "$t")"
+done
 
 exit $failures

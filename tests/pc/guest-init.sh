@@ -2,7 +2,9 @@
 # /init of the QEMU PC (tests/pc/run.sh builds the initramfs and reads what this sends back).
 # ttyS0 is the operator's terminal (the host's 80x25 tmux pane): qrxlog runs there. ttyS1 is the
 # results line back to the host, also the kernel's console: every line of ours on it starts with
-# "QRX ", files are sent base64-encoded between "QRX file NAME" and "QRX end".
+# "QRX ", files are sent base64-encoded between "QRX file NAME" and "QRX end". Each run sends
+# its standard error, the terminal's settings before and after it (terminal.txt) and every file
+# in its defects/.
 # The runs, in order, each in a fresh directory with its own PCI_CONF.ADR from /qrx/conf:
 #   probe    ata_probe against the drive on PIIX channel 0 (0x1F0), before anything touches it
 #   nocard   the default IDs, absent from QEMU's bus
@@ -13,6 +15,12 @@
 #   noports  the drive run as a user without port access
 #   nocp866  the drive run again, once the guest has said how many gconv files it holds: none,
 #            so no converter for CP866, in this run as in those before
+#   ctrlcreset   QRX_EN=0000 with BAR_0 at 0x160, where no device answers: the first reset
+#                stops at its prompt, and Ctrl+C is pressed there
+#   ctrlcrecords the same on the isa-ide drive at 0x1E0 with a long log, Ctrl+C pressed in the
+#                middle of its records
+#   readerr  the same on the isa-ide drive at 0x168, whose disk ends before its log does: the reads
+#            of the last records fail
 #   atapiix  the PIIX function in the card's place with BAR_0 at its channel 0, once ata_piix has
 #            claimed both channels: refused before the PCI set-up and the screen. Last, since
 #            the driver keeps the channels from then on; hosttest then runs the host test of a
@@ -45,13 +53,13 @@ say "exit probe $?"
 send probe.txt /tmp/probe.txt
 send probe.err /tmp/probe.err
 
-for run in nocard piix drive frame noports nocp866 atapiix; do
+for run in nocard piix drive frame noports nocp866 ctrlcreset ctrlcrecords readerr atapiix; do
   dir=/run/qrx/$run
   mkdir -p "$dir/defects"
   chmod -R 777 "$dir"
   case $run in
-    nocard | piix | frame | atapiix) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
-    *) cp /qrx/conf/drive.ADR "$dir/PCI_CONF.ADR" ;;
+    drive | noports | nocp866) cp /qrx/conf/drive.ADR "$dir/PCI_CONF.ADR" ;;
+    *) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
   esac
   [ "$run" = nocp866 ] && say "gconv files $(find / -xdev -name '*gconv*' | wc -l)"
   if [ "$run" = atapiix ]; then
@@ -62,6 +70,7 @@ for run in nocard piix drive frame noports nocp866 atapiix; do
   # session (each run is one) hangs it up: open it afresh for each run and hold it open.
   exec 3<>/dev/ttyS0
   stty rows 25 cols 80 <&3
+  before=$(stty -g <&3)
   printf '\033[H\033[2J' >&3
   # The console belongs to whoever works at it, the user without port access too.
   chmod 666 /dev/ttyS0
@@ -73,8 +82,12 @@ for run in nocard piix drive frame noports nocp866 atapiix; do
     sh -c "$command"
   fi
   say "exit $run $? $(cut -d' ' -f1 /proc/uptime)"
+  # The session's end hung up descriptor 3: the settings qrxlog left are read on a fresh one.
+  { echo "before $before"; echo "after $(stty -g </dev/ttyS0)"; stty -a </dev/ttyS0; } \
+    >"$dir/terminal.txt"
   exec 3>&-
   send stderr.txt "$dir/stderr.txt"
+  send terminal.txt "$dir/terminal.txt"
   for f in "$dir"/defects/*; do [ -f "$f" ] && send "${f##*/}" "$f"; done
   say "done $run"
 done

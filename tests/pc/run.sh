@@ -27,10 +27,14 @@ rm -rf "$out" && mkdir -p "$out/conf" "$out/files"
 "$top/pc/kernel.sh"
 
 # The drives: the same log image on PIIX channel 0 (for the probe), on PIIX channel 1 (for the
-# frame run) and on the isa-ide channel.
+# frame run) and on the isa-ide channel at 0x1E8; two more isa-ide channels for a log of their
+# own each: at 0x168 a disk that ends before the log does, at 0x1E0 a long log.
 "$build/tests/pc/make_log_image" "$out/log.img" "$PC_RECORDS"
 cp "$out/log.img" "$out/probe.img"
 cp "$out/log.img" "$out/frame.img"
+"$build/tests/pc/make_log_image" "$out/short.img" "$PC_SHORT_RECORDS"
+truncate -s $(((PC_FIRST_RECORD_LBA + PC_SHORT_RECORDS - PC_SHORT_MISSING) * 512)) "$out/short.img"
+"$build/tests/pc/make_log_image" "$out/many.img" "$PC_MANY_RECORDS"
 
 # PCI_CONF.ADR of each run: [VEK_50] and eight keys, CR LF line ends.
 adr() {  # NAME QRX_EN VENDOR DEVICE BAR_0 PCB_ADR
@@ -42,6 +46,9 @@ adr piix 0001 8086 7010 01E8 0200
 adr drive 0000 8086 0003 01E8 0200
 adr frame 0001 8086 7010 0170 FFFE  # FFFE: no load frame
 adr atapiix 0001 8086 7010 01F0 0200
+adr readerr 0000 8086 0003 0168 0200
+adr ctrlcreset 0000 8086 0003 0160 0200  # 0x160: no device there at all
+adr ctrlcrecords 0000 8086 0003 01E0 0200
 
 "$top/pc/initramfs.sh" -o "$out/initramfs.cpio.gz" --init "$here/guest-init.sh" \
   --bin "$build/src/host/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf" \
@@ -62,6 +69,12 @@ qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 -nodefaults -no-u
   -device isa-ide,id=isaide,iobase=0x1e8,iobase2=0x3ee,irq=11
   -device "ide-hd,drive=log,bus=isaide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
   -drive "file=$out/log.img,format=raw,if=none,id=log"
+  -device isa-ide,id=shortide,iobase=0x168,iobase2=0x36e,irq=10
+  -device "ide-hd,drive=short,bus=shortide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
+  -drive "file=$out/short.img,format=raw,if=none,id=short"
+  -device isa-ide,id=manyide,iobase=0x1e0,iobase2=0x3e6,irq=5
+  -device "ide-hd,drive=many,bus=manyide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
+  -drive "file=$out/many.img,format=raw,if=none,id=many"
   -rtc "base=$PC_RTC_BASE" -D "$out/trace.log" -trace pci_cfg_write
   -kernel "$kernel/vmlinux" -initrd "$out/initramfs.cpio.gz"
   -append "console=ttyS1 quiet panic=-1")
@@ -76,11 +89,13 @@ pane() { "${tmux[@]}" capture-pane -p -t pc; }
 # The pane with its history: what scrolled off the top stays readable.
 pane_all() { "${tmux[@]}" capture-pane -p -t pc -S -200; }
 log_has() { grep -aq "^QRX $1" "$out/ttyS1.log" 2>/dev/null; }
-# The text of the pane at (column, row), both from 1, `length` characters.
-at() {
+# The text of a captured screen at (column, row), both from 1, `length` characters.
+# The pane keeps no trailing blanks: the row is padded back to its 80 columns.
+at() {  # SCREEN COLUMN ROW LENGTH
   local line
-  line=$(pane | sed -n "${2}p")
-  echo "${line:$(($1 - 1)):$3}"
+  line=$(sed -n "${3}p" <<< "$1")
+  while [ ${#line} -lt 80 ]; do line+=" "; done
+  echo "${line:$(($2 - 1)):$4}"
 }
 
 failures=0
@@ -103,10 +118,15 @@ wait_log() {  # WHAT SECONDS
   done
 }
 
-# One qrxlog run: answers each prompt it expects with Escape and fails on one it does not.
-# A prompt is a still screen holding PROMPT_TEXT at its place; the screen is saved first.
-run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW
-  local run=$1 end=$(($(date +%s) + $2)) n=0
+# A drive prompt that no run expects fails the run once the screen has held it unchanged for this
+# many polls: a prompt being drawn is not taken for another.
+still_polls=20
+
+# One qrxlog run: presses KEY (Escape unless given) whenever the screen holds PROMPT_TEXT at its
+# place, the screen saved first, and fails on a drive prompt it does not expect. C-c (Ctrl+C)
+# ends the run: it is pressed once, and the run's end waited for.
+run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW [KEY]
+  local run=$1 end=$(($(date +%s) + $2)) n=0 key=${6:-Escape} screen last= still=0
   [ $stopped = 0 ] || { fail "$run: not run, the guest was stopped"; return; }
   wait_log "begin $run" 120 || { fail "$run: the guest never started it"; return; }
   # Each run's screens on their own: what an earlier run scrolled away is forgotten.
@@ -115,13 +135,21 @@ run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW
   t0=$(ts)
   while ! log_has "exit $run"; do
     [ "$(date +%s)" -lt $end ] || { fail "$run: still running after $2 s"; stop_guest; return; }
-    if [ -n "$3" ] && [ "$(at "$4" "$5" "${#3}")" = "$3" ]; then
+    screen=$(pane)
+    [ "$screen" = "$last" ] && still=$((still + 1)) || still=0
+    last=$screen
+    if [ -n "$3" ] && [ "$(at "$screen" "$4" "$5" "${#3}")" = "$3" ]; then
       n=$((n + 1))
       pane > "$out/screen-$run-$n.txt"
-      "${tmux[@]}" send-keys -t pc Escape
+      "${tmux[@]}" send-keys -t pc "$key"
+      if [ "$key" = C-c ]; then
+        wait_log "exit $run" $((end - $(date +%s))) ||
+          { fail "$run: still running after $2 s, Ctrl+C pressed"; stop_guest; return; }
+        break
+      fi
       sleep 0.5
-    elif pane | grep -q 'For continue press\|RESET Error'; then
-      pane > "$out/screen-$run-unexpected.txt"
+    elif [ $still -ge $still_polls ] && grep -q 'For continue press\|RESET Error' <<< "$screen"; then
+      echo "$screen" > "$out/screen-$run-unexpected.txt"
       fail "$run: a drive prompt (screen-$run-unexpected.txt); the guest is stopped"
       stop_guest
       return
@@ -141,6 +169,10 @@ run_scenario drive "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario frame "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario noports 30 "" 0 0
 run_scenario nocp866 "$PC_DRIVE_SECONDS" "" 0 0
+drive_prompt="       For continue press - <ESC>       "
+run_scenario ctrlcreset 60 "$drive_prompt" 34 14 C-c
+run_scenario ctrlcrecords "$PC_DRIVE_SECONDS" "Defects Loaded..." 9 8 C-c
+run_scenario readerr "$PC_DRIVE_SECONDS" "$drive_prompt" 34 14
 run_scenario atapiix 30 "" 0 0
 wait_log "done hosttest" 60 || fail "the host test in the guest did not end"
 wait_log poweroff 30 || fail "the guest did not power off"
