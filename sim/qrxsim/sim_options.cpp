@@ -368,8 +368,11 @@ std::string sim_options_help() {
     text += left + wrap(o.help);
   }
   text +=
-      "\nExit status: the program's (0 done, 1 after a file failure), 2 for a bad option,\n"
-      "3 when the program waits for a key and none is left, 8 when a simulated device\n"
-      "recorded protocol violations (listed on standard error), whatever the program's.\n";
+      "\nExit status: the program's: 0 complete, 1 after a file failure, 9 read with\n"
+      "errors (the files complete, some drive commands failed), 10 nothing read (the\n"
+      "card's bring-up ended the run), 130 stopped by Ctrl+C (ctrl-c in --keys); and\n"
+      "2 for a bad option, 3 when the program waits for a key and none is left, 8 when\n"
+      "a simulated device recorded protocol violations (listed on standard error),\n"
+      "whatever the program's.\n";
   return text;
 }

@@ -196,9 +196,37 @@ TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(defects_empty());
-  EXPECT_NE(r.out.find("8 when a simulated device\nrecorded protocol violations"),
-            std::string::npos)
-      << r.out;
+  // The footer names every status qrxsim can end with, the program's and its own.
+  const size_t footer = r.out.find("\nExit status: ");
+  ASSERT_NE(footer, std::string::npos) << r.out;
+  const std::string statuses = r.out.substr(footer);
+  for (const char* status :
+       {" 0 complete", " 1 after a file failure", " 9 read with\nerrors", " 10 nothing read",
+        " 130 stopped by Ctrl+C", "\n2 for a bad option", " 3 when the program waits for a key",
+        " 8 when\na simulated device recorded protocol violations"}) {
+    EXPECT_NE(statuses.find(status), std::string::npos) << status << " in" << statuses;
+  }
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// The README shows the help as qrxsim prints it: its copy, indented four spaces, follows the line
+// that introduces it and ends at the first line that is not indented.
+TEST_F(QrxsimCli, TheReadmeShowsTheHelpAsItIs) {
+  const std::string readme = slurp(fs::path(QRX_SOURCE) / "README.md");
+  const std::string intro = "`qrxsim --help` lists every option with its default:\n\n";
+  const size_t at = readme.find(intro);
+  ASSERT_NE(at, std::string::npos) << "the README no longer introduces the help";
+  std::istringstream lines(readme.substr(at + intro.size()));
+  std::string copy;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && !line.starts_with("    ")) break;
+    copy += (line.empty() ? line : line.substr(4)) + "\n";
+  }
+  while (copy.ends_with("\n\n")) copy.pop_back();
+  const Result r = run("--help");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(copy, r.out);
 }
 
 }  // namespace

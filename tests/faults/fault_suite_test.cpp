@@ -414,6 +414,11 @@ std::vector<FaultCase> fault_cases() {
       {"read_only_sorted_bin", "", "esc", Workdir::kReadOnlySortedBin, 1, kBringUpSeconds, 0,
        {failure(kCreateError), kFailurePrompt},
        {all.bin, all.txt, all.sorted_txt, static_cast<int64_t>(kOldSortedBin.size()), kAbsent}},
+      // Ctrl+C at the failure exit's prompt ends the run there: the files as the failure left
+      // them, and the record with the status of the stop.
+      {"ctrl_c_at_the_failure_prompt", "", "ctrl-c", Workdir::kReadOnlySortedBin, kAborted,
+       kBringUpSeconds, 0, {failure(kCreateError), kFailurePrompt},
+       {all.bin, all.txt, all.sorted_txt, static_cast<int64_t>(kOldSortedBin.size()), kAbsent}},
       // Nothing but a regular file is made in an output file's place: neither a link nor what it
       // points at changes, and nothing waits on a FIFO.
       planted("symlink_in_place_of_sorted_txt", Plant::kSymlinkToVictim, 2,
