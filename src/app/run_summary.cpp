@@ -30,20 +30,32 @@ std::string records_part() {
   return std::to_string(convert_run.record_count) + " records";
 }
 
+// A read of IDENTIFY or the log header that failed: whether its data arrived decides what it
+// did to the run.
+std::string identity_part(const DriveFailure& f) {
+  const bool identify = f.command == ata_op::kIdentifyDevice;
+  if (f.words_read < kSectorWords) {
+    return identify ? "IDENTIFY DEVICE delivered no data: model and serial are not the drive's"
+                    : "the log header (LBA 1) could not be read: the record count is not the log's";
+  }
+  return std::string(identify ? "IDENTIFY DEVICE" : "the log header read (LBA 1)") + " reported " +
+         drive_condition_name(f.code);
+}
+
 // What failed besides the record reads, and the record reads with their LBAs.
 std::string failures_part() {
   const DriveFailures& failures = run_facts.drive_failures;
   uint32_t resets = 0, reads = 0, repeated = 0;
-  bool identify = false, header = false;
-  std::string lbas;
+  std::string identity, lbas;
   int named = 0;
   for (int k = 0; k < failures.listed; ++k) {
     const DriveFailure& f = failures.runs[k];
-    if (f.command == ata_op::kRecalibrate) resets += f.commands;
-    if (f.command == ata_op::kIdentifyDevice) identify = true;
-    if (f.command != ata_op::kReadSectors) continue;
+    if (f.command == ata_op::kRecalibrate) {
+      resets += f.commands;
+      continue;
+    }
     if (f.first_record == kNoRecord) {
-      header = true;
+      identity += (identity.empty() ? "" : ", ") + identity_part(f);
       continue;
     }
     reads += f.commands;
@@ -59,8 +71,7 @@ std::string failures_part() {
   std::string out;
   auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
   if (resets > 0) add(times(resets, "drive reset failed", "drive resets failed"));
-  if (identify) add("IDENTIFY DEVICE failed");
-  if (header) add("the log header (LBA 1) could not be read: the record count is not the log's");
+  if (!identity.empty()) add(identity);
   if (reads > 0) {
     std::string part = times(reads, "read failed", "reads failed") + " (LBA " + lbas + ")";
     if (repeated == reads) {

@@ -188,14 +188,17 @@ TEST_F(RunRecord, FailedReadsAreListedWithTheRecordsThatRepeat) {
   EXPECT_EQ(got["records"]["read"], kRecords);
 }
 
-// A read that delivers its data with a condition (corrected data) fails without repeating; a
-// failed IDENTIFY and reset are named in the line.
+// Failures of the resets, IDENTIFY and the log header are named in the line, by what they did to
+// the run: no data, or data that came with a condition (a write fault), whose records are then
+// no repeats.
 TEST_F(RunRecord, FailuresOtherThanRecordReadsAreNamed) {
-  const RunOutcome r =
+  const RunOutcome aborted =
       run("--drive-error-command 0xEC:0x04 --drive-error-command 0x10:0x04 --keys x,x");
-  ASSERT_EQ(r.status, kReadWithErrors) << r.stderr_text;
-  EXPECT_EQ(r.summary,
-            "qrxsim: 10 records, 2 drive resets failed, IDENTIFY DEVICE failed; files in defects/");
+  ASSERT_EQ(aborted.status, kReadWithErrors) << aborted.stderr_text;
+  EXPECT_EQ(
+      aborted.summary,
+      "qrxsim: 10 records, 2 drive resets failed, IDENTIFY DEVICE delivered no data: model and "
+      "serial are not the drive's; files in defects/");
   const json runs = record()["failed_commands"]["runs"];
   ASSERT_EQ(runs.size(), 3u) << runs.dump(2);
   EXPECT_EQ(runs[0]["command"], "RECALIBRATE");
@@ -203,7 +206,19 @@ TEST_F(RunRecord, FailuresOtherThanRecordReadsAreNamed) {
   EXPECT_EQ(runs[0]["first_record"], nullptr);
   EXPECT_EQ(runs[0]["code"], 7);
   EXPECT_EQ(runs[2]["command"], "IDENTIFY DEVICE");
-  EXPECT_EQ(runs[2]["repeats_previous_record"], false);
+  EXPECT_EQ(runs[2]["words_read"], 0);
+
+  const RunOutcome fault = run("--drive-write-fault --keys x,x");
+  ASSERT_EQ(fault.status, kReadWithErrors) << fault.stderr_text;
+  EXPECT_EQ(
+      fault.summary,
+      "qrxsim: 10 records, 2 drive resets failed, IDENTIFY DEVICE reported write fault (DF), "
+      "the log header read (LBA 1) reported write fault (DF), 10 reads failed (LBA 2-11); files "
+      "in defects/");
+  const json reads = record()["failed_commands"]["runs"].back();
+  EXPECT_EQ(reads["commands"], kRecords);
+  EXPECT_EQ(reads["words_read"], 256);
+  EXPECT_EQ(reads["repeats_previous_record"], false);
 }
 
 // Where a run that did not complete stopped, in its record and its line.
