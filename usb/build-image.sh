@@ -10,7 +10,7 @@
 #   boot/grub/grub.cfg            boots the kernel at once, no menu
 #   boot/vmlinuz, boot/initrd.img Debian's kernel (pc/kernel.sh) and the initramfs (usb/init.sh)
 #   PCI_CONF.ADR                  the card's configuration, the defaults: the operator edits it
-#   defects/                      one subdirectory of five files per run
+#   defects/                      one subdirectory per run: its five files and qrxlog-run.json
 #   qrxlog-runs.db                qrxreport's archive of every run (made by the first run)
 # Everything comes from Debian's packages (grub-pc-bin, grub-efi-amd64-bin, mtools, dosfstools,
 # fdisk, console-setup-linux, kbd, ncurses-bin, busybox-static) and needs no root, no loop device,

@@ -1,9 +1,10 @@
 #!/bin/sh
 # shellcheck shell=busybox
 # /init of the qrxlog stick: finds the stick it booted from by its label, runs qrxlog once on the
-# first virtual console in the stick's top directory, each run's five files in a new directory
-# defects/<date>_<time>, shows the run's summary and zone map and adds the run to the database of
-# runs on the stick, then unmounts the stick and powers off on a key. No prompt, no network.
+# first virtual console in the stick's top directory, each run's five files and its record in a new
+# directory defects/<date>_<time>, shows the run's summary and zone map and adds the run to the
+# database of runs on the stick, says on the last row how the run ended, then unmounts the stick
+# and powers off on a key. No prompt, no network.
 export PATH=/bin:/sbin:/usr/bin:/usr/sbin
 # The console's terminfo entry, for tput and qrxreport's colours.
 export TERM=linux
@@ -23,6 +24,18 @@ readonly RUNS_DB=qrxlog-runs.db
 readonly LAST_ROW=24
 # qrxreport's exit statuses up to this one mean it read the run (0 the files agree, 1 findings).
 readonly QRXREPORT_FINDINGS=1
+# qrxlog's exit statuses that the last row tells apart.
+readonly QRXLOG_COMPLETE=0
+readonly QRXLOG_FILE_FAILURE=1
+readonly QRXLOG_READ_WITH_ERRORS=9
+readonly QRXLOG_NOTHING_READ=10
+readonly QRXLOG_ABORTED=130
+# qrxlog's record of the run, beside its five files.
+readonly RUN_RECORD=qrxlog-run.json
+# qrxlog's standard error, kept in memory: its summary line, written after the program's last
+# screen, would scroll that screen's top rows away.
+readonly QRXLOG_MESSAGES=/tmp/qrxlog-stderr.txt
+readonly SCREEN_COLUMNS=80
 
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
@@ -64,6 +77,41 @@ show_and_archive() {
   fi
 }
 
+# What qrxlog said on standard error (its summary line, or why it refused to run), on the rows just
+# above the last one, where it scrolls nothing up.
+show_messages() {
+  local rows
+  [ -s $QRXLOG_MESSAGES ] || return
+  rows=$(fold -s -w $SCREEN_COLUMNS $QRXLOG_MESSAGES | tail -n $LAST_ROW)
+  tput cup $((LAST_ROW - $(printf '%s\n' "$rows" | wc -l))) 0
+  # Whatever the program had there would show between the words.
+  tput ed
+  printf '%s\n' "$rows"
+}
+
+# The last row after a run that left its files in defects\RUN: what became of them, by STATUS.
+files_line() {
+  local where="defects\\$2"
+  case $1 in
+    "$QRXLOG_COMPLETE") echo "Files on the stick: $where. You may switch the PC off now." ;;
+    "$QRXLOG_READ_WITH_ERRORS") echo "Some reads failed, see $where\\$RUN_RECORD. Switch off." ;;
+    "$QRXLOG_ABORTED") echo "Stopped by Ctrl+C: $where is incomplete. Switch off now." ;;
+    "$QRXLOG_FILE_FAILURE") echo "File error: $where is incomplete. Switch off now." ;;
+    *) echo "qrxlog status $1. Files on the stick: $where. Switch off now." ;;
+  esac
+}
+
+# The last row after a run that wrote nothing, by STATUS: its directory is gone, so none is named.
+no_files_line() {
+  case $1 in
+    # The card's bring-up ended the run: what the operator checks before the next boot.
+    "$QRXLOG_NOTHING_READ")
+      echo "Nothing was read, no files: check the card and PCI_CONF.ADR. Switch off now." ;;
+    "$QRXLOG_ABORTED") echo "Stopped by Ctrl+C before any file was written. Switch off now." ;;
+    *) echo "qrxlog status $1: no files were written. Switch off now." ;;
+  esac
+}
+
 for module in $(cat $MODULES); do
   modprobe "$module"
 done
@@ -101,25 +149,25 @@ if ! mkdir -p "$STICK/defects/$run" || ! mount --bind "$STICK/defects/$run" $STI
 fi
 
 drop_typed_keys
-(cd $STICK && TERM=linux LANG=C.UTF-8 setsid -c qrxlog)
+(cd $STICK && TERM=linux LANG=C.UTF-8 setsid -c qrxlog 2>$QRXLOG_MESSAGES)
 status=$?
 # The console was the program's controlling terminal: its end hung up the files open on it.
 exec <$CONSOLE >$CONSOLE 2>&1
 
-where="Files on the stick: defects\\$run."
 umount_failed=
 umount $STICK/defects || umount_failed=1
-# A run that ended without files (Escape at the Time out prompt) has nothing to show or keep: the
-# program's last screen, which tells why, stays.
-if [ -z "$umount_failed" ] && [ -n "$(ls -A "$STICK/defects/$run")" ]; then
+# A run that wrote nothing (a refusal, or the card's bring-up ended it) leaves no empty directory
+# behind and has nothing to show or keep: the program's last screen, which tells why, stays, with
+# qrxlog's words below it. A run with files shows its view instead, which its record backs.
+if [ -z "$umount_failed" ] && ! rmdir "$STICK/defects/$run" 2>/dev/null; then
   (cd $STICK && show_and_archive "defects/$run")
+  line=$(files_line $status "$run")
+else
+  show_messages
+  line=$(no_files_line $status)
 fi
 sync
 if [ -n "$umount_failed" ] || ! umount $STICK; then
   finish "The stick $LABEL could not be unmounted: its files may be incomplete. Switch off."
 fi
-if [ $status -eq 0 ]; then
-  finish "$where You may switch the PC off now."
-else
-  finish "qrxlog status $status. $where Switch off now."
-fi
+finish "$line"

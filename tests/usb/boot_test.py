@@ -8,12 +8,18 @@ task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Pe
      the end: its final screen, the run's summary and zone map as qrxreport --tty draws them for
      the same files, with its line on the last row; read back with mtools after the power-off, the
      five files byte for byte against a qrxsim run on the same drive image, model, serial, date
-     and time, and the stick's database of runs holding that run once, as qrxreport archives it.
+     and time, the run record beside them saying the run is complete, and the stick's database of
+     runs holding that run once, as qrxreport archives it.
   2. The stick's own PCI_CONF.ADR, the defaults, which name no card of this PC. The second boot
-     shows the Time out prompt; Escape ends the run, whose screen stays with the line below it;
-     the first run's files are still there and the database holds the first run alone, unchanged.
-  3. On SeaBIOS, a boot with the stick write-protected says so, runs nothing and changes nothing.
-  4. On SeaBIOS, a drive run with a file that is not a database in the database's place: the view,
+     shows the Time out prompt; Escape ends the run, whose screen stays with the line below it
+     saying that nothing was read; the run leaves no directory, the first run's files are still
+     there and the database holds the first run alone, unchanged.
+  3. On SeaBIOS, a drive run on a log that claims more records than the drive has sectors: the
+     reads past the end fail (Escape answers the prompts QEMU's drive brings up there); the view,
+     the line pointing at the run record, the files as qrxsim's, the record telling the failed
+     reads, the run archived.
+  4. On SeaBIOS, a boot with the stick write-protected says so, runs nothing and changes nothing.
+  5. On SeaBIOS, a drive run with a file that is not a database in the database's place: the view,
      a note above the last line that the run was not added, the file unchanged.
 The screen is read from QEMU's screen dump by the console font's glyphs; keys go in through the
 monitor's sendkey, as key presses on the PC's keyboard.
@@ -33,6 +39,7 @@ import socket
 import sqlite3
 import subprocess
 import sys
+import textwrap
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -54,11 +61,21 @@ DRIVE_CONFIG = (
     "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n"
 )
 FILES = ["defect.bin", "defect.dft", "defect.txt", "sorted.bin", "sorted.txt"]
+# qrxlog's record of the run, beside the five files in the run's directory.
+RUN_RECORD = "qrxlog-run.json"
+RUN_FILES = sorted(FILES + [RUN_RECORD])
+# qrxlog's exit statuses, as the runs here end.
+EXIT_COMPLETE, EXIT_READ_WITH_ERRORS, EXIT_NOTHING_READ = 0, 9, 10
 TIME_OUT = (36, 17, "Time out")
 CYRILLIC_PROMPT = (36, 19, "ТЕСТ ABORT   ВЫХОД - <ESC>")
 PROMPT_LATIN_PART = (40, 19, " ABORT   ")
-END_LINE_START = "Files on the stick: "
-DONE_LINE = END_LINE_START + "defects\\{run}. You may switch the PC off now."
+# The stick's last row after a run, by the run's outcome; {run} names the run's directory.
+DONE_LINE = "Files on the stick: defects\\{run}. You may switch the PC off now."
+FAILED_READS_LINE = "Some reads failed, see defects\\{run}\\" + RUN_RECORD + ". Switch off."
+NOTHING_READ_LINE = "Nothing was read, no files: check the card and PCI_CONF.ADR. Switch off now."
+END_LINES = [DONE_LINE, FAILED_READS_LINE, NOTHING_READ_LINE]
+# The summary line that qrxsim writes on standard error, begun as qrxlog begins it on the stick.
+SIM_SUMMARY_START, STICK_SUMMARY_START = "qrxsim: ", "qrxlog: "
 WRITE_PROTECTED_LINE = "The stick QRXLOG is write-protected: nothing was run. Press a key."
 # The stick's side of the boot is the same on both firmwares: one of them is enough for the boots
 # that test only that side.
@@ -70,6 +87,7 @@ RUNS_DB = "qrxlog-runs.db"
 RUNS_DB_JOURNAL = RUNS_DB + "-journal"
 # The view stands above the stick's line, which has the last row to itself.
 VIEW_ROWS = 24
+COLUMNS = 80
 NOT_ARCHIVED_LINE = f"This run could not be added to {RUNS_DB} on the stick."
 NOT_A_DATABASE = b"A note, not a database: the runs are in defects.\r\n" * 100
 # The view's first rows: its directory, the drive, the run's counts (after the fixed-width date
@@ -77,6 +95,14 @@ NOT_A_DATABASE = b"A note, not a database: the runs are in defects.\r\n" * 100
 VIEW_DRIVE = (1, 2, f'Drive "{DRIVE_MODEL}')
 VIEW_RECORDS_COLUMN = 26
 VIEW_AGREE = (1, 4, "Files: all five agree.")
+# The failed-read boot's log claims this many records more than its drive holds: their reads run
+# past the drive's last sector and fail. Its header is LBA 1, whose first word (little-endian) is
+# the record count plus 2.
+PAST_END_RECORDS = 2
+HEADER_OFFSET = 512
+# QEMU's drive ends a read past its end without seek complete: the program asks for Escape after
+# the command and again after its transfer.
+DRIVE_PROMPT = (41, 14, "For continue press - <ESC>")
 RUN_NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)(\d\d)(\d\d)$")
 
 # Bounds under TCG on a slow CI machine: firmware, GRUB, kernel, USB and the run itself.
@@ -259,15 +285,21 @@ def host_archive(qrxreport, work, run):
     return runs_db_rows(os.path.join(work, RUNS_DB))
 
 
-def qrxsim_run(qrxsim, work, config, keys, options):
-    """A qrxsim run in WORK, a fresh directory holding CONFIG: its final screen lines."""
+def qrxsim_run(qrxsim, work, config, keys, options, status=EXIT_COMPLETE):
+    """A qrxsim run in WORK, a fresh directory holding CONFIG, that must end with STATUS: its final
+    screen lines, and its summary line as qrxlog words it."""
     os.makedirs(os.path.join(work, "defects"))
     shutil.copy(config, os.path.join(work, "PCI_CONF.ADR"))
-    subprocess.run(
+    ended = subprocess.run(
         [qrxsim, "--headless", "--keys", keys, "--screen", "screen.txt", *options],
-        cwd=work, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    expect(ended.returncode == status,
+           f"qrxsim {' '.join(options)} ended with {ended.returncode}, not {status}: {ended.stderr}")
     with open(os.path.join(work, "screen.txt"), encoding="utf-8") as f:
-        return f.read().split("\n")[:25]
+        screen = f.read().split("\n")[:25]
+    summary = ended.stderr.split("\n")[0]
+    expect(summary.startswith(SIM_SUMMARY_START), f"qrxsim's summary line: {summary!r}")
+    return screen, STICK_SUMMARY_START + summary[len(SIM_SUMMARY_START):]
 
 
 def stamp_of(sorted_txt):
@@ -317,9 +349,22 @@ def test_stick_drivers(args, work):
     expect(label.endswith(" QRXLOG"), f"the stick's label: {label!r}")
 
 
-def end_of_run(pc, seconds):
-    """Waits for the stick's line after a run, then a key powers the PC off: the screen of that line."""
-    final = pc.wait_for("end-of-run line", lambda s: s.shows(1, 25, END_LINE_START), seconds)
+def end_of_run(pc, seconds, prompt=None):
+    """Waits for one of the stick's lines after a run, pressing Escape whenever PROMPT (column, row,
+    text) shows on the way; then a key powers the PC off: the screen of that line, which the caller
+    holds against the line the run must end with."""
+    starts = [line.split("{run}")[0] for line in END_LINES]
+
+    def ended(screen):
+        if any(screen.shows(1, 25, start) for start in starts):
+            return True
+        if prompt and screen.shows(*prompt):
+            # The program reads keys at its prompts only: an Escape pressed again while an
+            # answered prompt still shows answers the next one.
+            pc.key("esc")
+        return False
+
+    final = pc.wait_for("end-of-run line", ended, seconds)
     pc.key("ret")
     pc.wait_off()
     return final
@@ -331,14 +376,37 @@ def expect_same_files(dir_a, dir_b, what):
             expect(a.read() == b.read(), f"{what}: {name} differs ({dir_a} against {dir_b})")
 
 
-def boot(work, name, firmware, stick, args, steps, write_protected=False):
-    """Boots the stick once and runs steps(pc) on the running PC: what it returns, and the boot's time."""
-    pc = Pc(work, name, firmware, stick, args.log_image, args.font, write_protected)
+def boot(work, name, firmware, stick, args, steps, write_protected=False, log_image=None):
+    """Boots the stick once and runs steps(pc) on the running PC: what it returns, and the boot's
+    time. The drive holds LOG_IMAGE, by default the test's log."""
+    pc = Pc(work, name, firmware, stick, log_image or args.log_image, args.font, write_protected)
     try:
         result = steps(pc)
     finally:
         pc.kill()
     return result, time.monotonic() - pc.started
+
+
+def run_record(files):
+    """The run record among a run's copied FILES, parsed."""
+    with open(os.path.join(files, RUN_RECORD), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def expect_qrxsim_files(firmware, args, work, shipped, run, got, log_image, status, what):
+    """The five files of the stick's run RUN, copied to GOT, against a qrxsim run on the same drive
+    image, model, serial, date and time, which ends with STATUS: the files depend on the drive
+    alone."""
+    named = RUN_NAME.match(run)
+    expect(named, f"{firmware}: run directory {run!r} is not named by date and time")
+    stamp = stamp_of(os.path.join(got, "sorted.txt"))
+    lag = seconds_of(stamp) - seconds_of(tuple(int(x) for x in named.groups()))
+    expect(0 <= lag <= RUN_SECONDS, f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after {run}")
+    sim = os.path.join(work, f"qrxsim-{run}")
+    qrxsim_run(args.qrxsim, sim, shipped, "esc", [
+        "--image", log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
+        "--date", "%04d-%02d-%02d" % stamp[:3], "--time", "%02d:%02d:%02d" % stamp[3:]], status)
+    expect_same_files(got, os.path.join(sim, "defects"), f"{firmware}: {what} against qrxsim")
 
 
 def drive_run(firmware, args, work, stick, shipped, times):
@@ -352,19 +420,15 @@ def drive_run(firmware, args, work, stick, shipped, times):
     runs = run_directories(stick)
     expect(len(runs) == 1, f"{firmware}: after the first boot defects/ holds {runs}, not one run")
     run = runs[0]
-    named = RUN_NAME.match(run)
-    expect(named, f"{firmware}: run directory {run!r} is not named by date and time")
     got = os.path.join(work, "run1")
     names = fetch_run(stick, run, got)
-    expect(names == FILES, f"{firmware}: defects/{run} holds {names}, not the five files")
-    stamp = stamp_of(os.path.join(got, "sorted.txt"))
-    lag = seconds_of(stamp) - seconds_of(tuple(int(x) for x in named.groups()))
-    expect(0 <= lag <= RUN_SECONDS, f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after {run}")
-    sim = os.path.join(work, "qrxsim-drive")
-    qrxsim_run(args.qrxsim, sim, shipped, "esc", [
-        "--image", args.log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
-        "--date", "%04d-%02d-%02d" % stamp[:3], "--time", "%02d:%02d:%02d" % stamp[3:]])
-    expect_same_files(got, os.path.join(sim, "defects"), f"{firmware}: the drive run against qrxsim")
+    expect(names == RUN_FILES, f"{firmware}: defects/{run} holds {names}, not {RUN_FILES}")
+    expect_qrxsim_files(firmware, args, work, shipped, run, got, args.log_image, EXIT_COMPLETE,
+                        "the drive run")
+    record = run_record(got)
+    expect((record["exit_status"], record["records"]["count"]) == (EXIT_COMPLETE, args.records),
+           f"{firmware}: the drive run's {RUN_RECORD} says exit status {record['exit_status']},"
+           f" {record['records']['count']} records")
     # The run's view replaces the program's last screen, the stick's line on the last row.
     host = os.path.join(work, "host")
     view = host_view(args.qrxreport, host, run, got)
@@ -387,10 +451,13 @@ def drive_run(firmware, args, work, stick, shipped, times):
 
 
 def no_card_run(firmware, args, work, stick, shipped, times):
-    """The second boot, on the stick's own configuration, which names no card of this PC."""
+    """The second boot, on the stick's own configuration, which names no card of this PC: nothing is
+    read, and the run leaves no directory on the stick."""
     put_config(stick, shipped)
+    before = run_directories(stick)
     sim = os.path.join(work, "qrxsim-nocard")
-    sim_screen = qrxsim_run(args.qrxsim, sim, shipped, "esc", ["--cards", "0"])
+    sim_screen, summary = qrxsim_run(args.qrxsim, sim, shipped, "esc", ["--cards", "0"],
+                                     EXIT_NOTHING_READ)
 
     def steps(pc):
         # Its Latin part tells the prompt is there; the comparisons check the Cyrillic letters.
@@ -402,15 +469,61 @@ def no_card_run(firmware, args, work, stick, shipped, times):
         return end_of_run(pc, POWER_OFF_SECONDS)
 
     final, times["boot 2 (Time out, Escape)"] = boot(work, "boot2", firmware, stick, args, steps)
-    # A run without files shows no view: the program's last screen stays, moved up one row.
-    runs = run_directories(stick)
-    expect(len(runs) == 2, f"{firmware}: after the second boot defects/ holds {runs}, not two runs")
-    screen_matches(final, console_screen.whole_screen(sim_screen[1:] + [DONE_LINE.format(run=runs[1])]),
+    # A run without files shows no view: the program's last screen stays, moved up one row, with
+    # qrxlog's summary line on the rows above the stick's line.
+    said = textwrap.wrap(summary, COLUMNS)
+    kept = sim_screen[1:][:VIEW_ROWS - len(said)]
+    screen_matches(final, console_screen.whole_screen(kept + said + [NOTHING_READ_LINE]),
                    f"{firmware}: the no-card run's final screen")
-    names = fetch_run(stick, runs[1], os.path.join(work, "run2"))
-    expect(names == sorted(os.listdir(os.path.join(sim, "defects"))),
-           f"{firmware}: the no-card run wrote {names}, qrxsim's other files")
-    return runs
+    runs = run_directories(stick)
+    expect(runs == before, f"{firmware}: after the no-card boot defects/ holds {runs}, not {before}")
+
+
+def past_end_log(args, path):
+    """The test's log at PATH, its header claiming PAST_END_RECORDS records more than the drive has."""
+    image = bytearray(open(args.log_image, "rb").read())
+    count = int.from_bytes(image[HEADER_OFFSET:HEADER_OFFSET + 2], "little") + PAST_END_RECORDS
+    image[HEADER_OFFSET:HEADER_OFFSET + 2] = count.to_bytes(2, "little")
+    with open(path, "wb") as f:
+        f.write(image)
+    return path
+
+
+def failed_read_run(firmware, args, work, stick, shipped, first_stored, times):
+    """A drive run whose log is longer than its drive: the reads past the end fail, their records
+    repeat the one before, the run is shown and archived as any other, and the stick's line points
+    at its record."""
+    put_config(stick, os.path.join(work, "drive.ADR"))
+    log = past_end_log(args, os.path.abspath(os.path.join(work, "past-end-log.img")))
+    before = run_directories(stick)
+    final, times["boot 3 (failed reads)"] = boot(
+        work, "boot3", firmware, stick, args, lambda pc: end_of_run(pc, BOOT_SECONDS, DRIVE_PROMPT),
+        log_image=log)
+    runs = run_directories(stick)
+    new = [r for r in runs if r not in before]
+    expect(len(new) == 1,
+           f"{firmware}: after the failed-read boot defects/ holds {runs}, not one run more than {before}")
+    run, records = new[0], args.records + PAST_END_RECORDS
+    screen_matches(final, [(1, 1, f"qrxreport: defects/{run}"), VIEW_DRIVE,
+                           (VIEW_RECORDS_COLUMN, 3, f"Records {records} "),
+                           (1, VIEW_ROWS + 1, FAILED_READS_LINE.format(run=run))],
+                   f"{firmware}: the failed-read run's final screen")
+    got = os.path.join(work, "run-failed-reads")
+    names = fetch_run(stick, run, got)
+    expect(names == RUN_FILES, f"{firmware}: defects/{run} holds {names}, not {RUN_FILES}")
+    expect_qrxsim_files(firmware, args, work, shipped, run, got, log, EXIT_READ_WITH_ERRORS,
+                        "the failed-read run")
+    record = run_record(got)
+    failed = [(r["first_record"], r["last_record"], r["repeats_previous_record"])
+              for r in record["failed_commands"]["runs"]]
+    expect((record["exit_status"], record["failed_commands"]["total"], failed) ==
+           (EXIT_READ_WITH_ERRORS, PAST_END_RECORDS, [(args.records, records - 1, True)]),
+           f"{firmware}: the failed-read run's {RUN_RECORD}: exit status {record['exit_status']},"
+           f" failed commands {record['failed_commands']}")
+    stored = fetch_runs_db(stick, os.path.join(work, "runs-after-boot3.db"))
+    expect(stored[0][:-1] == first_stored[0] and stored[0][-1][4] == records,
+           f"{firmware}: after the failed-read boot {RUNS_DB} holds {stored[0]}, not the first run and"
+           f" one of {records} records")
 
 
 def write_protected_run(firmware, args, work, stick, times):
@@ -424,7 +537,7 @@ def write_protected_run(firmware, args, work, stick, times):
         pc.wait_off()
         return said
 
-    _, times["boot 3 (write-protected)"] = boot(work, "boot3", firmware, stick, args, steps,
+    _, times["boot 4 (write-protected)"] = boot(work, "boot4", firmware, stick, args, steps,
                                                 write_protected=True)
     expect(mtools("mdir", "-b", "-/", "-i", stick + FAT, "::") == before,
            f"{firmware}: the write-protected boot changed the stick")
@@ -439,18 +552,18 @@ def not_a_database_run(firmware, args, work, stick, times):
     with open(junk, "wb") as f:
         f.write(NOT_A_DATABASE)
     mtools("mcopy", "-o", "-i", stick + FAT, junk, "::" + RUNS_DB)
-    final, times["boot 4 (not a database)"] = boot(work, "boot4", firmware, stick, args,
+    final, times["boot 5 (not a database)"] = boot(work, "boot5", firmware, stick, args,
                                                    lambda pc: end_of_run(pc, BOOT_SECONDS))
     runs = run_directories(stick)
-    expect(len(runs) == 3, f"{firmware}: after the fourth boot defects/ holds {runs}, not three runs")
+    expect(len(runs) == 3, f"{firmware}: after the fifth boot defects/ holds {runs}, not three runs")
     screen_matches(final, [(1, 1, f"qrxreport: defects/{runs[2]}"), VIEW_DRIVE,
-                           (1, VIEW_ROWS, NOT_ARCHIVED_LINE.ljust(80)),
+                           (1, VIEW_ROWS, NOT_ARCHIVED_LINE.ljust(COLUMNS)),
                            (1, VIEW_ROWS + 1, DONE_LINE.format(run=runs[2]))],
                    f"{firmware}: the final screen of a run that could not be archived")
     back = os.path.join(work, "not-a-database-after")
     mtools("mcopy", "-i", stick + FAT, "::" + RUNS_DB, back)
     expect(open(back, "rb").read() == NOT_A_DATABASE, f"{firmware}: the file in {RUNS_DB}'s place changed")
-    expect(fetch_run(stick, runs[2], os.path.join(work, "run3")) == FILES,
+    expect(fetch_run(stick, runs[2], os.path.join(work, "run3")) == RUN_FILES,
            f"{firmware}: the run that could not be archived lost its files")
 
 
@@ -462,8 +575,7 @@ def test_firmware(firmware, args, work):
     mtools("mcopy", "-i", stick + FAT, "::PCI_CONF.ADR", shipped)
     times = {}
     first, first_files, first_stored = drive_run(firmware, args, work, stick, shipped, times)
-    runs = no_card_run(firmware, args, work, stick, shipped, times)
-    expect(runs[0] == first, f"{firmware}: the second boot lost the first run {first}: {runs}")
+    no_card_run(firmware, args, work, stick, shipped, times)
     kept = os.path.join(work, "run1-after")
     fetch_run(stick, first, kept)
     expect_same_files(kept, first_files, f"{firmware}: the first run after the second boot")
@@ -473,6 +585,7 @@ def test_firmware(firmware, args, work):
     top = mtools("mdir", "-b", "-i", stick + FAT, "::")
     expect(RUNS_DB_JOURNAL not in top, f"{firmware}: SQLite's journal was left on the stick: {top}")
     if firmware == STICK_SIDE_FIRMWARE:
+        failed_read_run(firmware, args, work, stick, shipped, first_stored, times)
         write_protected_run(firmware, args, work, stick, times)
         not_a_database_run(firmware, args, work, stick, times)
     return times
