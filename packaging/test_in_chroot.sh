@@ -110,7 +110,8 @@ check "/etc/qrxlog holds the example and no active PCI_CONF.ADR" \
    if ls /etc/qrxlog | grep -ixF pci_conf.adr; then exit 1; fi &&
    dpkg-query -W -f="\${Conffiles}\n" qrxlog | grep -q "^ /etc/qrxlog/PCI_CONF.ADR.example "'
 
-# The operator's own file, made as the README says: neither remove nor purge may touch it.
+# The operator's own file, made as the technician's guide says: neither remove nor purge may
+# touch it.
 in_root 'cp /etc/qrxlog/PCI_CONF.ADR.example /etc/qrxlog/PCI_CONF.ADR'
 check "apt-get remove" 'apt-get remove -y -q qrxlog'
 check "after remove: programs, pages and the record's format gone, the example kept as a conffile" \

@@ -210,14 +210,14 @@ TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
-// The README shows the help as qrxsim prints it: its copy, indented four spaces, follows the line
-// that introduces it and ends at the first line that is not indented.
-TEST_F(QrxsimCli, TheReadmeShowsTheHelpAsItIs) {
-  const std::string readme = slurp(fs::path(QRX_SOURCE) / "README.md");
+// docs/simulator.md shows the help as qrxsim prints it: its copy, indented four spaces, follows the
+// line that introduces it and ends at the first line that is not indented.
+TEST_F(QrxsimCli, TheSimulatorDocumentShowsTheHelpAsItIs) {
+  const std::string document = slurp(fs::path(QRX_SOURCE) / "docs" / "simulator.md");
   const std::string intro = "`qrxsim --help` lists every option with its default:\n\n";
-  const size_t at = readme.find(intro);
-  ASSERT_NE(at, std::string::npos) << "the README no longer introduces the help";
-  std::istringstream lines(readme.substr(at + intro.size()));
+  const size_t at = document.find(intro);
+  ASSERT_NE(at, std::string::npos) << "docs/simulator.md no longer introduces the help";
+  std::istringstream lines(document.substr(at + intro.size()));
   std::string copy;
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && !line.starts_with("    ")) break;

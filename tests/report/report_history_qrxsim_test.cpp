@@ -1,6 +1,6 @@
-// The README's worked example as a test: qrxlogimage builds two drive images of one drive, the
-// second with added defects; qrxsim runs the program on each; qrxreport compares the runs,
-// archives both and lists the drive's history. Also qrxlogimage's record list.
+// docs/qrxreport.md's worked example as a test: qrxlogimage builds two drive images of one
+// drive, the second with added defects; qrxsim runs the program on each; qrxreport compares the
+// runs, archives both and lists the drive's history. Also qrxlogimage's record list.
 #include <gtest/gtest.h>
 
 #include <sstream>

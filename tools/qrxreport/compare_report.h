@@ -25,7 +25,7 @@ struct CompareResult {
 };
 
 std::string compare_text(const CompareResult& result);
-// Field names in the README; kJsonFormatVersion covers them too.
+// Field names in docs/qrxreport.md; kJsonFormatVersion covers them too.
 std::string compare_json(const CompareResult& result);
 std::string compare_html(const CompareResult& result, std::optional<uint64_t> capacity_sectors);
 
