@@ -105,6 +105,8 @@ check "a qrxsim run that qrxreport finds sound" \
 check "the run record's format and schema in /usr/share/doc/qrxlog" \
   'zcat /usr/share/doc/qrxlog/qrxlog-run.md.gz | grep -q "^# The run record" &&
    zcat /usr/share/doc/qrxlog/qrxlog-run.schema.json.gz | grep -q "\"format_version\": {\"const\": 1}"'
+check "the technician's guide in /usr/share/doc/qrxlog" \
+  'zcat /usr/share/doc/qrxlog/guide.md.gz | grep -qx "### Screen messages"'
 check "/etc/qrxlog holds the example and no active PCI_CONF.ADR" \
   'test -f /etc/qrxlog/PCI_CONF.ADR.example &&
    if ls /etc/qrxlog | grep -ixF pci_conf.adr; then exit 1; fi &&
@@ -114,11 +116,12 @@ check "/etc/qrxlog holds the example and no active PCI_CONF.ADR" \
 # touch it.
 in_root 'cp /etc/qrxlog/PCI_CONF.ADR.example /etc/qrxlog/PCI_CONF.ADR'
 check "apt-get remove" 'apt-get remove -y -q qrxlog'
-check "after remove: programs, pages and the record's format gone, the example kept as a conffile" \
+check "after remove: programs, pages, guide, record format gone, the example kept as a conffile" \
   'for p in qrxlog qrxsim qrxreport; do
      if command -v $p || test -e /usr/share/man/man1/$p.1.gz; then exit 1; fi
    done
    test ! -e /usr/share/doc/qrxlog/qrxlog-run.md.gz &&
+   test ! -e /usr/share/doc/qrxlog/guide.md.gz &&
    test "$(dpkg-query -W -f="\${db:Status-Abbrev}" qrxlog)" = "rc " &&
    test -f /etc/qrxlog/PCI_CONF.ADR.example && test -f /etc/qrxlog/PCI_CONF.ADR'
 check "apt-get purge" 'apt-get purge -y -q qrxlog'
