@@ -98,6 +98,10 @@ for page in qrxlog qrxsim qrxreport; do
   check "man $page" "man -w $page | grep -qx /usr/share/man/man1/$page.1.gz &&
                      MANWIDTH=80 man $page | grep -Eq '^ *$page +- [a-z]'"
 done
+# The screen messages, the Cyrillic prompt's letters included, as man shows them.
+check "man qrxlog: MESSAGES" \
+  'MANWIDTH=80 man qrxlog > /tmp/qrxlog.man && grep -qx MESSAGES /tmp/qrxlog.man &&
+   grep -qF "ТЕСТ ABORT   ВЫХОД - <ESC>" /tmp/qrxlog.man'
 check "a qrxsim run that qrxreport finds sound" \
   'mkdir -p /tmp/run/defects && cd /tmp/run &&
    qrxsim --headless --keys esc,esc,esc,esc --screen screen.txt 2>/dev/null && qrxreport &&
