@@ -10,6 +10,7 @@
 #   boot/grub/grub.cfg            boots the kernel at once, no menu
 #   boot/vmlinuz, boot/initrd.img Debian's kernel (pc/kernel.sh) and the initramfs (usb/init.sh)
 #   PCI_CONF.ADR                  the card's configuration, the defaults: the operator edits it
+#   GUIDE.TXT                     the technician's guide (docs/guide.md), with DOS line ends
 #   defects/                      one subdirectory per run: its five files and qrxlog-run.json
 #   qrxlog-runs.db                qrxreport's archive of every run (made by the first run)
 # Everything comes from Debian's packages (grub-pc-bin, grub-efi-amd64-bin, mtools, dosfstools,
@@ -81,6 +82,8 @@ mcopy -i "$part" "$here/grub.cfg" ::boot/grub/grub.cfg
 mcopy -i "$part" "$kernel/vmlinuz" ::boot/vmlinuz
 mcopy -i "$part" "$work/initrd.img" ::boot/initrd.img
 mcopy -i "$part" "$here/PCI_CONF.ADR" ::PCI_CONF.ADR
+sed 's/$/\r/' "$top/docs/guide.md" > "$work/GUIDE.TXT"
+mcopy -i "$part" "$work/GUIDE.TXT" ::GUIDE.TXT
 
 # 3. The disk: partition table, GRUB's boot sector and BIOS core image, then the partition.
 disk=$work/disk.img

@@ -22,7 +22,8 @@ task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Pe
   5. On SeaBIOS, a drive run with a file that is not a database in the database's place: the view,
      a note above the last line that the run was not added, the file unchanged.
 The screen is read from QEMU's screen dump by the console font's glyphs; keys go in through the
-monitor's sendkey, as key presses on the PC's keyboard.
+monitor's sendkey, as key presses on the PC's keyboard. Before the boots, the image itself: its
+drivers (no ATA driver) and the technician's guide in its top directory.
 
     boot_test.py --image IMG --qrxsim QRXSIM --qrxreport QRXREPORT --log-image LOG --records N
                  --work DIR [--firmware NAME]...
@@ -82,6 +83,9 @@ WRITE_PROTECTED_LINE = "The stick QRXLOG is write-protected: nothing was run. Pr
 STICK_SIDE_FIRMWARE = "seabios"
 ATA_DRIVERS = "/drivers/ata/"
 STICK_DRIVERS = ["xhci-pci.ko", "ehci-pci.ko", "usb-storage.ko", "sd_mod.ko", "vfat.ko", "nls_cp437.ko"]
+# The technician's guide, which the stick carries in its top directory as a DOS text file.
+GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "guide.md")
+STICK_GUIDE = "GUIDE.TXT"
 # Every run on the stick in qrxreport's archive, and what SQLite leaves beside it while it writes.
 RUNS_DB = "qrxlog-runs.db"
 RUNS_DB_JOURNAL = RUNS_DB + "-journal"
@@ -349,6 +353,16 @@ def test_stick_drivers(args, work):
     expect(label.endswith(" QRXLOG"), f"the stick's label: {label!r}")
 
 
+def test_stick_guide(args, work):
+    """The stick's top directory holds the technician's guide: docs/guide.md with DOS line ends."""
+    os.makedirs(work)
+    copy = os.path.join(work, STICK_GUIDE)
+    mtools("mcopy", "-i", args.image + FAT, "::" + STICK_GUIDE, copy)
+    with open(GUIDE, "rb") as guide, open(copy, "rb") as stick:
+        expect(stick.read() == guide.read().replace(b"\n", b"\r\n"),
+               f"{STICK_GUIDE} is not docs/guide.md with DOS line ends")
+
+
 def end_of_run(pc, seconds, prompt=None):
     """Waits for one of the stick's lines after a run, pressing Escape whenever PROMPT (column, row,
     text) shows on the way; then a key powers the PC off: the screen of that line, which the caller
@@ -606,12 +620,16 @@ def main():
     args.font = console_screen.Font(FONT)
     shutil.rmtree(args.work, ignore_errors=True)
     failed = False
-    try:
-        test_stick_drivers(args, os.path.join(args.work, "drivers"))
-        print("PASS the stick's drivers: USB storage and FAT, no ATA driver")
-    except Failure as failure:
-        print(f"FAIL the stick's drivers: {failure}")
-        failed = True
+    for subject, detail, check, work in (
+            ("the stick's drivers", "USB storage and FAT, no ATA driver", test_stick_drivers,
+             "drivers"),
+            ("the stick's guide", f"{STICK_GUIDE} is docs/guide.md", test_stick_guide, "guide")):
+        try:
+            check(args, os.path.join(args.work, work))
+            print(f"PASS {subject}: {detail}")
+        except Failure as failure:
+            print(f"FAIL {subject}: {failure}")
+            failed = True
     for firmware in args.firmware or ["seabios", "ovmf"]:
         started = time.monotonic()
         try:
