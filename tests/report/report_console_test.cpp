@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,8 @@ TEST_F(QrxreportConsole, ViewShowsTheSummaryAndEveryZoneAsACharacter) {
                 "",
                 "Defects per 1 GB zone, 71 zones of 1 GB from LBA 0:",
                 "     0 GB 2..1............................................................",
-                "    64 GB ..#...1",
-                "Key: . none, 1 to 9 defects, # 10 or more; busiest cell 12",
+                "    64 GB ..9...1",
+                "Key: . none, 1 to 9 ninths of the busiest cell's 12 defects; 1 is 1",
                 "Busiest zones: 66 (12) 0 (2) 3 (1) 70 (1)",
             }));
   // Colour by the cell's place between one defect and the busiest cell; text lines are plain.
@@ -112,6 +113,38 @@ TEST_F(QrxreportConsole, ViewFitsEightyColumnsAndLeavesALineOfTheScreenFree) {
   EXPECT_EQ(halved[8], "Defects per 2 GB cell, 769 zones of 1 GB from LBA 0:");
   EXPECT_EQ(halved[9].substr(0, 14), "     0 GB 21..");
   EXPECT_EQ(halved[15], "   768 GB .");
+}
+
+TEST_F(QrxreportConsole, ADenseLogIsDrawnInNinthsOfItsBusiestCell) {
+  const struct {
+    const char* name;
+    std::vector<uint64_t> per_zone;  // defects in zones 0, 2, 4, ...
+    std::string row;
+    std::string key;
+  } cases[] = {
+      {"no cell over nine: the counts",
+       {1, 3, 9},
+       "1.3.9",
+       "Key: . none, 1 to 9 defects; busiest cell 9"},
+      {"a dense log",
+       {4500, 2500, 1000, 100, 1},
+       "9.5.2.1.1",
+       "Key: . none, 1 to 9 ninths of the busiest cell's 4500 defects; 1 is 1 to 500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureRun run;
+    for (size_t z = 0; z < c.per_zone.size(); ++z) {
+      for (uint64_t k = 0; k < c.per_zone[z]; ++k) run.records.push_back({2 * z * kZone + k, 1});
+    }
+    const auto lines = texts(view_of(run));
+    const auto map_row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.starts_with("     0 GB ");
+    });
+    ASSERT_NE(map_row, lines.end());
+    EXPECT_EQ(map_row->substr(10), c.row);
+    EXPECT_EQ(*(map_row + 1), c.key);
+  }
 }
 
 TEST_F(QrxreportConsole, WithoutColoursTheViewIsItsPlainText) {
@@ -187,7 +220,7 @@ TEST_F(QrxreportInTmux, ViewAtEightyByTwentyFiveInColourAndWithout) {
     EXPECT_EQ(screen(command, false), expected);
     const std::string shown = screen(command, true);
     // Yellow for a few defects, red for the busiest cell, green for agreeing files.
-    for (const char* colour : {"\x1b[33m2", "\x1b[31m#", "\x1b[32mFiles: all five agree."}) {
+    for (const char* colour : {"\x1b[33m2", "\x1b[31m9", "\x1b[32mFiles: all five agree."}) {
       EXPECT_EQ(shown.find(colour) != std::string::npos, c.coloured) << colour << "\n" << shown;
     }
     EXPECT_EQ(shown.find('\x1b') != std::string::npos, c.coloured) << shown;

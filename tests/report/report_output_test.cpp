@@ -2,6 +2,8 @@
 // status, on hand-made runs.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,6 +223,52 @@ TEST_F(QrxreportOutput, MapReachesTheCapacityOrTheHighestDefect) {
   }
   EXPECT_EQ(qrxreport::make_zone_map(qrxreport::Summary{}, std::nullopt).cells,
             std::vector<uint64_t>{0});
+}
+
+TEST(QrxreportMapLevels, ThePageColoursCellsByTheConsolesLevels) {
+  const struct {
+    const char* name;
+    std::vector<qrxreport::ZoneCount> zones;
+    std::vector<std::string> swatches;  // the legend's, one a level
+  } cases[] = {
+      {"no cell over nine: a level a count",
+       {{0, 1}, {1, 2}, {2, 3}},
+       {"1 defect", "2 defects", "3 defects"}},
+      {"a dense log: ninths of the busiest cell",
+       {{0, 4500}, {1, 2500}, {2, 500}, {3, 501}, {4, 1}},
+       {"1 to 500 defects", "501 to 1000 defects", "1001 to 1500 defects", "1501 to 2000 defects",
+        "2001 to 2500 defects", "2501 to 3000 defects", "3001 to 3500 defects",
+        "3501 to 4000 defects", "4001 to 4500 defects"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qrxreport::Summary s;
+    s.zones = c.zones;
+    s.highest_lba = c.zones.back().zone * kZone;
+    const qrxreport::ZoneMap map = qrxreport::make_zone_map(s, std::nullopt);
+    const std::string svg = qrxreport::zone_map_svg(map);
+    std::vector<std::string> titles;
+    std::map<uint64_t, std::string> fills;  // a level's fill, the same wherever it is drawn
+    const std::regex swatch(
+        "<rect class=\"scale\"[^>]* fill=\"(#[0-9a-f]{6})\" "
+        "data-level=\"(\\d+)\"><title>([^<]*)</title>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), swatch);
+         it != std::sregex_iterator(); ++it) {
+      titles.push_back((*it)[3]);
+      fills[std::stoull((*it)[2])] = (*it)[1];
+    }
+    EXPECT_EQ(titles, c.swatches);
+    const std::regex cell(
+        "<rect class=\"zone\"[^>]* fill=\"(#[0-9a-f]{6})\" data-zone=\"\\d+\" data-zones=\"1\" "
+        "data-count=\"(\\d+)\"");
+    size_t cells = 0;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), cell); it != std::sregex_iterator();
+         ++it, ++cells) {
+      const uint64_t level = qrxreport::cell_level(std::stoull((*it)[2]), map.busiest);
+      EXPECT_EQ((*it)[1], fills[level]) << "a cell of " << (*it)[2] << " defects";
+    }
+    EXPECT_EQ(cells, c.zones.size());
+  }
 }
 
 TEST(QrxreportOptions, CommandLines) {

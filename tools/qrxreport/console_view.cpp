@@ -13,7 +13,6 @@ namespace qrxreport {
 namespace {
 
 constexpr char kEmptyCell = '.';
-constexpr char kTenOrMore = '#';
 constexpr size_t kRowLabelColumns = 10;  // "  1984 GB "
 constexpr std::string_view kCut = "...";
 
@@ -38,15 +37,28 @@ class View {
   std::vector<ViewLine> lines_;
 };
 
-char cell_glyph(uint64_t count) {
+char cell_glyph(uint64_t count, uint64_t busiest) {
   if (count == 0) return kEmptyCell;
-  return count < 10 ? static_cast<char>('0' + count) : kTenOrMore;
+  return static_cast<char>('0' + cell_level(count, busiest));
+}
+
+// What the digits mean: the counts themselves, or ninths of the busiest cell with what a 1 may
+// stand for.
+std::string key_text(uint64_t busiest) {
+  if (levels_are_counts(busiest)) {
+    return "Key: . none, 1 to 9 defects; busiest cell " + std::to_string(busiest);
+  }
+  const uint64_t ones = level_ceiling(1, busiest);
+  return "Key: . none, 1 to 9 ninths of the busiest cell's " + std::to_string(busiest) +
+         " defects; 1 is 1" + (ones > 1 ? " to " + std::to_string(ones) : std::string());
 }
 
 Shade cell_shade(uint64_t count, uint64_t busiest) {
   if (count == 0) return Shade::kPlain;
-  // As on the page: the cell's place between one defect and the busiest cell.
-  return busiest <= 1 || 2 * (count - 1) >= busiest - 1 ? Shade::kManyDefects : Shade::kFewDefects;
+  // As on the page: the cell's level between the first and the busiest cell's.
+  const uint64_t level = cell_level(count, busiest);
+  const uint64_t top = cell_level(busiest, busiest);
+  return top <= 1 || 2 * (level - 1) >= top - 1 ? Shade::kManyDefects : Shade::kFewDefects;
 }
 
 }  // namespace
@@ -83,10 +95,9 @@ std::vector<ViewLine> console_view(const Summary& summary, const std::vector<Fin
                     static_cast<unsigned long long>(cell * map.zones_per_cell));
       view.line(label);
     }
-    view.append(cell_glyph(map.cells[cell]), cell_shade(map.cells[cell], map.busiest));
+    view.append(cell_glyph(map.cells[cell], map.busiest), cell_shade(map.cells[cell], map.busiest));
   }
-  view.line("Key: . none, 1 to 9 defects, # 10 or more; busiest cell " +
-            std::to_string(map.busiest));
+  view.line(key_text(map.busiest));
   std::string busiest = "Busiest zones:";
   const std::vector<ZoneCount> zones = busiest_zones(summary, kBusiestZonesListed);
   if (zones.empty()) busiest += " none";
