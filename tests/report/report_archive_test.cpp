@@ -102,8 +102,7 @@ TEST_F(QrxreportArchive, StoresEachRunOnceAndListsTheDrivesRunsInTimeOrder) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "qrxreport history: " + db() +
                        ", serial \"FX123456\"\n"
-                       "Drive \"FIXTURE DRIVE MODEL                   \" serial \"FX123456     "
-                       "       \": 3 runs\n"
+                       "Drive \"FIXTURE DRIVE MODEL\" serial \"FX123456\": 3 runs\n"
                        "  Run     Date and time         Records  Distinct   Growth  Files\n"
                        "  3       2004-02-03 09:05:07        3         3        -  agree\n"
                        "  1       2004-02-10 09:05:07        5         5       +2  agree\n"
@@ -113,8 +112,7 @@ TEST_F(QrxreportArchive, StoresEachRunOnceAndListsTheDrivesRunsInTimeOrder) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "qrxreport history: " + db() +
                        "\nDrives: 1\n"
-                       "  \"FIXTURE DRIVE MODEL                   \" serial \"FX123456            "
-                       "\"\n"
+                       "  \"FIXTURE DRIVE MODEL\" serial \"FX123456\"\n"
                        "    3 runs, from 2004-02-03 09:05:07 to 2004-02-17 09:05:07; the last run "
                        "has 3 distinct defects\n");
 
@@ -130,7 +128,8 @@ TEST_F(QrxreportArchive, StoresEachRunOnceAndListsTheDrivesRunsInTimeOrder) {
   }
   r = history({"--json"});
   EXPECT_NE(r.out.find("\"drives\": [\n    {\"model\": \"FIXTURE DRIVE MODEL                   "
-                       "\", \"serial\": \"FX123456            \", \"run_count\": 3, "
+                       "\", \"serial\": \"FX123456            \", \"model_trimmed\": \"FIXTURE "
+                       "DRIVE MODEL\", \"serial_trimmed\": \"FX123456\", \"run_count\": 3, "
                        "\"first_run_at\": \"2004-02-03 09:05:07\", \"last_run_at\": \"2004-02-17 "
                        "09:05:07\", \"last_distinct_defects\": 3}\n  ]"),
             std::string::npos)

@@ -55,7 +55,7 @@ TEST_F(QrxreportConsole, ViewShowsTheSummaryAndEveryZoneAsACharacter) {
   EXPECT_EQ(texts(view),
             (std::vector<std::string>{
                 "qrxreport: " + dir().string(),
-                "Drive \"FIXTURE DRIVE MODEL                   \" serial \"FX123456            \"",
+                "Drive \"FIXTURE DRIVE MODEL\" serial \"FX123456\"",
                 "Run 2004-02-03 09:05:07  Records 16  Distinct 16  Repeated 0  Sorted keys 16",
                 "Files: all five agree.",
                 "",

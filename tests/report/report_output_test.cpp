@@ -64,8 +64,8 @@ TEST_F(QrxreportOutput, SummaryOfARun) {
   EXPECT_EQ(run({dir().string()}, &out), 0);
   EXPECT_EQ(out, "qrxreport: " + dir().string() +
                      "\n"
-                     "Drive model:       \"FIXTURE DRIVE MODEL                   \"\n"
-                     "Drive serial:      \"FX123456            \"\n"
+                     "Drive model:       \"FIXTURE DRIVE MODEL\"\n"
+                     "Drive serial:      \"FX123456\"\n"
                      "Run:               2004-02-03 09:05:07\n"
                      "Records:           7\n"
                      "Distinct defects:  6\n"
@@ -112,11 +112,12 @@ TEST_F(QrxreportOutput, JsonDocumentHoldsSummaryAndFindings) {
   EXPECT_EQ(run({dir().string(), "--json"}, &out), 1);
   for (const std::string& part : {
            std::string("\"tool\": \"qrxreport\""),
-           std::string("\"format_version\": 1"),
+           std::string("\"format_version\": 2"),
            std::string("\"agree\": false"),
            std::string("\"exit_status\": 1"),
            std::string("\"drive\": {\"model\": \"Q\\\"uo\\\\te <b>&\\u0001\\u00E9\", "
-                       "\"serial\": \"FX123456            \"}"),
+                       "\"serial\": \"FX123456            \", \"model_trimmed\": "
+                       "\"Q\\\"uo\\\\te <b>&\\u0001\\u00E9\", \"serial_trimmed\": \"FX123456\"}"),
            std::string("\"run\": {\"date\": \"2004-02-03\", \"time\": \"09:05:07\"}"),
            std::string("\"records\": 7"),
            std::string("\"distinct_defects\": 6"),

@@ -6,6 +6,7 @@
 #include "tools/qrxreport/escape.h"
 #include "tools/qrxreport/json_parts.h"
 #include "tools/qrxreport/sqlite_db.h"
+#include "tools/qrxreport/summary_text.h"
 
 namespace qrxreport {
 namespace {
@@ -17,10 +18,6 @@ std::optional<std::string> optional_text(const Statement& s, int column) {
 
 bool open_for_reading(const std::string& path, SqliteDb* db, std::string* error) {
   return db->open(path, false, error) && open_archive_for_reading(db, error);
-}
-
-std::string quoted_text(const std::string& text) {
-  return "\"" + terminal_text(text) + "\"";
 }
 
 // The history document's head: its command, status and database.
@@ -89,7 +86,7 @@ std::string drives_text(const std::string& path, const std::vector<DriveHistory>
   std::string out = "qrxreport history: " + terminal_text(path) + "\n";
   out += "Drives: " + std::to_string(drives.size()) + "\n";
   for (const DriveHistory& d : drives) {
-    out += "  " + quoted_text(d.model) + " serial " + quoted_text(d.serial) + "\n";
+    out += "  " + drive_text(d.model) + " serial " + drive_text(d.serial) + "\n";
     out += "    " + std::to_string(d.run_count) + (d.run_count == 1 ? " run" : " runs") +
            ", from " + d.first_run_at.value_or("an unknown date") + " to " +
            d.last_run_at.value_or("an unknown date") + "; the last run has " +
@@ -101,10 +98,10 @@ std::string drives_text(const std::string& path, const std::vector<DriveHistory>
 std::string runs_text(const std::string& path, const std::string& serial,
                       const std::vector<DriveRuns>& drives) {
   std::string out =
-      "qrxreport history: " + terminal_text(path) + ", serial " + quoted_text(serial) + "\n";
+      "qrxreport history: " + terminal_text(path) + ", serial " + drive_text(serial) + "\n";
   if (drives.empty()) return out + "No drive with this serial.\n";
   for (const DriveRuns& d : drives) {
-    out += "Drive " + quoted_text(d.model) + " serial " + quoted_text(d.serial) + ": " +
+    out += "Drive " + drive_text(d.model) + " serial " + drive_text(d.serial) + ": " +
            std::to_string(d.runs.size()) + (d.runs.size() == 1 ? " run\n" : " runs\n");
     out += "  Run     Date and time         Records  Distinct   Growth  Files\n";
     for (const RunHistory& r : d.runs) {
@@ -130,7 +127,7 @@ std::string drives_json(const std::string& path, const std::vector<DriveHistory>
   for (size_t k = 0; k < drives.size(); ++k) {
     const DriveHistory& d = drives[k];
     out += (k == 0 ? "\n    " : ",\n    ");
-    out += "{\"model\": " + json_string(d.model) + ", \"serial\": " + json_string(d.serial) +
+    out += "{" + json_drive_members(d.model, d.serial) +
            ", \"run_count\": " + std::to_string(d.run_count) +
            ", \"first_run_at\": " + json_string_or_null(d.first_run_at) +
            ", \"last_run_at\": " + json_string_or_null(d.last_run_at) +
@@ -146,8 +143,7 @@ std::string runs_json(const std::string& path, const std::string& serial,
   for (size_t k = 0; k < drives.size(); ++k) {
     const DriveRuns& d = drives[k];
     out += (k == 0 ? "\n    " : ",\n    ");
-    out += "{\"model\": " + json_string(d.model) + ", \"serial\": " + json_string(d.serial) +
-           ", \"runs\": [";
+    out += "{" + json_drive_members(d.model, d.serial) + ", \"runs\": [";
     for (size_t n = 0; n < d.runs.size(); ++n) {
       const RunHistory& r = d.runs[n];
       out += (n == 0 ? "\n      " : ",\n      ");

@@ -28,8 +28,8 @@ std::string runs_table(const CompareResult& r) {
   std::string html = "<table class=\"summary\" id=\"runs\">\n";
   html += "<tr><td></td><td>OLD</td><td>NEW</td></tr>\n";
   html += both("Directory", mono(a.dir), mono(b.dir));
-  html += both("Drive model", mono(a.header.model), mono(b.header.model));
-  html += both("Drive serial", mono(a.header.serial), mono(b.header.serial));
+  html += both("Drive model", mono(trimmed(a.header.model)), mono(trimmed(b.header.model)));
+  html += both("Drive serial", mono(trimmed(a.header.serial)), mono(trimmed(b.header.serial)));
   html += both("Run", run_date_time_text(a), run_date_time_text(b));
   html += both("Records", std::to_string(a.records), std::to_string(b.records));
   html += both("Distinct defects", std::to_string(a.distinct), std::to_string(b.distinct));
@@ -76,8 +76,8 @@ std::string status_line(const CompareResult& r) {
 
 std::string compare_html(const CompareResult& r, std::optional<uint64_t> capacity_sectors) {
   const Summary& after = r.new_run.summary;
-  std::string html =
-      html_page_start("Defect log of " + html_text(after.header.model) + ": two runs compared");
+  std::string html = html_page_start("Defect log of " + html_text(trimmed(after.header.model)) +
+                                     ": two runs compared");
   html += status_line(r);
   if (r.forced) html += "<p>The runs are of different drives; compared because of --force.</p>\n";
   html += runs_table(r);

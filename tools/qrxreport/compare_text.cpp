@@ -8,9 +8,8 @@
 namespace qrxreport {
 namespace {
 
-std::string drive_text(const Summary& s) {
-  return "model \"" + terminal_text(s.header.model) + "\", serial \"" +
-         terminal_text(s.header.serial) + "\"";
+std::string drive_line(const Summary& s) {
+  return "model " + drive_text(s.header.model) + ", serial " + drive_text(s.header.serial);
 }
 
 std::string run_line(const Summary& s) {
@@ -42,12 +41,15 @@ std::string compare_text(const CompareResult& r) {
   std::string out =
       "qrxreport compare: " + terminal_text(before.dir) + " -> " + terminal_text(after.dir) + "\n";
   if (r.same_drive) {
-    out += field("Drive model:", "\"" + terminal_text(after.header.model) + "\"");
-    out += field("Drive serial:", "\"" + terminal_text(after.header.serial) + "\"");
+    out += field("Drive model:", drive_text(after.header.model));
+    out += field("Drive serial:", drive_text(after.header.serial));
   } else {
     out += "Different drives:\n";
-    out += "  OLD " + drive_text(before) + "\n";
-    out += "  NEW " + drive_text(after) + "\n";
+    out += "  OLD " + drive_line(before) + "\n";
+    out += "  NEW " + drive_line(after) + "\n";
+    if (drive_line(before) == drive_line(after)) {
+      out += "  (as written, they differ in trailing blanks)\n";
+    }
   }
   out += field("Old run:", run_line(before));
   out += field("New run:", run_line(after));

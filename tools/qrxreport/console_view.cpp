@@ -67,8 +67,8 @@ std::vector<ViewLine> console_view(const Summary& summary, const std::vector<Fin
                                    std::optional<uint64_t> capacity_sectors) {
   View view;
   view.line("qrxreport: " + terminal_text(summary.dir));
-  view.line("Drive \"" + terminal_text(summary.header.model) + "\" serial \"" +
-            terminal_text(summary.header.serial) + "\"");
+  view.line("Drive " + drive_text(summary.header.model) + " serial " +
+            drive_text(summary.header.serial));
   view.line("Run " + run_date_time_text(summary) + "  Records " + std::to_string(summary.records) +
             "  Distinct " + std::to_string(summary.distinct) + "  Repeated " +
             std::to_string(summary.repeated) + "  Sorted keys " +

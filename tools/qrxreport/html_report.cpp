@@ -13,10 +13,10 @@ namespace {
 
 std::string summary_table(const Summary& s) {
   std::string html = "<table class=\"summary\">\n";
-  html += html_row("Drive model",
-                   "<span class=\"mono\" id=\"model\">" + html_text(s.header.model) + "</span>");
-  html += html_row("Drive serial",
-                   "<span class=\"mono\" id=\"serial\">" + html_text(s.header.serial) + "</span>");
+  html += html_row("Drive model", "<span class=\"mono\" id=\"model\">" +
+                                      html_text(trimmed(s.header.model)) + "</span>");
+  html += html_row("Drive serial", "<span class=\"mono\" id=\"serial\">" +
+                                       html_text(trimmed(s.header.serial)) + "</span>");
   html += html_row("Run", run_date_time_text(s));
   html += html_row("Records", "<span id=\"records\">" + std::to_string(s.records) + "</span>");
   html += html_row("Distinct defects", std::to_string(s.distinct));
@@ -49,7 +49,7 @@ std::string sorted_list(const Summary& s) {
 std::string html_report(const Summary& summary, const std::vector<Finding>& findings,
                         std::optional<uint64_t> capacity_sectors) {
   const ZoneMap map = make_zone_map(summary, capacity_sectors);
-  const std::string title = "Defect log of " + html_text(summary.header.model);
+  const std::string title = "Defect log of " + html_text(trimmed(summary.header.model));
   std::string html = html_page_start(title);
   html += findings.empty()
               ? "<p class=\"status agree\" id=\"status\">All five files agree.</p>\n"

@@ -54,9 +54,14 @@ std::string json_findings(const std::vector<Finding>& findings, const std::strin
   return out + (findings.empty() ? "]" : "\n" + indent + "]");
 }
 
+std::string json_drive_members(const std::string& model, const std::string& serial) {
+  return "\"model\": " + json_string(model) + ", \"serial\": " + json_string(serial) +
+         ", \"model_trimmed\": " + json_string(trimmed(model)) +
+         ", \"serial_trimmed\": " + json_string(trimmed(serial));
+}
+
 std::string json_drive(const Summary& summary) {
-  return "{\"model\": " + json_string(summary.header.model) +
-         ", \"serial\": " + json_string(summary.header.serial) + "}";
+  return "{" + json_drive_members(summary.header.model, summary.header.serial) + "}";
 }
 
 std::string json_run_time(const Summary& summary) {

@@ -23,7 +23,11 @@ std::string json_finding(const Finding& finding);
 // The findings as an array, one object a line, each line indented by `indent`.
 std::string json_findings(const std::vector<Finding>& findings, const std::string& indent);
 
-// {"model": ..., "serial": ...} and {"date": ..., "time": ...} of a run's sorted.txt.
+// "model": ..., "serial": ... as sorted.txt writes them (trailing blanks kept), then
+// "model_trimmed": ..., "serial_trimmed": ... as people read them: the members of a drive.
+std::string json_drive_members(const std::string& model, const std::string& serial);
+// {"model", "serial", "model_trimmed", "serial_trimmed"} and {"date", "time"} of a run's
+// sorted.txt.
 std::string json_drive(const Summary& summary);
 std::string json_run_time(const Summary& summary);
 

@@ -9,7 +9,8 @@
 
 namespace qrxreport {
 
-constexpr int kJsonFormatVersion = 1;
+// Of every document qrxreport writes. 2: drives carry their trimmed model and serial too.
+constexpr int kJsonFormatVersion = 2;
 
 std::string json_report(const Summary& summary, const std::vector<Finding>& findings,
                         int exit_status);

@@ -14,6 +14,10 @@ std::string field(const char* label, const std::string& value) {
   return head + value + "\n";
 }
 
+std::string drive_text(const std::string& model_or_serial) {
+  return "\"" + terminal_text(trimmed(model_or_serial)) + "\"";
+}
+
 std::string lba_text(uint64_t lba) {
   return std::to_string(lba) + " (0x" + lba_hex(lba) + ")";
 }
@@ -45,8 +49,8 @@ std::string run_date_time_text(const Summary& summary) {
 
 std::string summary_text(const Summary& summary, const std::vector<Finding>& findings) {
   std::string out = "qrxreport: " + terminal_text(summary.dir) + "\n";
-  out += field("Drive model:", "\"" + terminal_text(summary.header.model) + "\"");
-  out += field("Drive serial:", "\"" + terminal_text(summary.header.serial) + "\"");
+  out += field("Drive model:", drive_text(summary.header.model));
+  out += field("Drive serial:", drive_text(summary.header.serial));
   out += field("Run:", run_date_time_text(summary));
   out += field("Records:", std::to_string(summary.records));
   out += field("Distinct defects:", std::to_string(summary.distinct));

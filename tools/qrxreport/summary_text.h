@@ -20,6 +20,8 @@ std::string run_date_time_text(const Summary& summary);
 
 // "Records:           7": the label in 19 columns, the value, a line end.
 std::string field(const char* label, const std::string& value);
+// "\"QRX SIMULATED DRIVE\"": a model or serial trimmed, escaped for a terminal, in quotes.
+std::string drive_text(const std::string& model_or_serial);
 // "5 (0x000000000005)"
 std::string lba_text(uint64_t lba);
 // "zone 145 (LBA 304087040 to 306184191)"
