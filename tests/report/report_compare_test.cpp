@@ -213,6 +213,8 @@ TEST_F(QrxreportCompare, JsonDocumentHoldsBothRunsAndTheDifference) {
            "\"old\": {\n    \"directory\": \"" + old_dir() + "\",\n    \"agree\": true,\n",
            std::string("\"run\": {\"date\": \"2004-03-07\", \"time\": \"13:10:12\"},\n"
                        "    \"records\": 10,\n    \"distinct_defects\": 9,\n"
+                       "    \"complete\": true,\n    \"unsorted_records\": 0,\n"
+                       "    \"defect_dft_left_out\": false,\n    \"left_out\": [],\n"
                        "    \"findings\": []\n  }"),
            std::string("\"seconds_between\": 2865905,\n"),
            std::string("\"new_defects\": [6291466, 6291467, 12582912, 18874368, 18874369],\n"),

@@ -56,8 +56,8 @@ TEST_F(QrxreportConsole, ViewShowsTheSummaryAndEveryZoneAsACharacter) {
             (std::vector<std::string>{
                 "qrxreport: " + dir().string(),
                 "Drive \"FIXTURE DRIVE MODEL\" serial \"FX123456\"",
-                "Run 2004-02-03 09:05:07  Records 16  Distinct 16  Repeated 0  Sorted keys 16",
-                "Files: all five agree.",
+                "Run 2004-02-03 09:05:07  Records 16  Distinct 16  Repeated 0",
+                "Files: all five agree. Sorted keys 16.",
                 "",
                 "Defects per 1 GB zone, 71 zones of 1 GB from LBA 0:",
                 "     0 GB 2..1............................................................",
@@ -99,7 +99,8 @@ TEST_F(QrxreportConsole, ViewFitsEightyColumnsAndLeavesALineOfTheScreenFree) {
     }
     EXPECT_EQ(view[1].text.size(), 80u);
     EXPECT_EQ(view[1].text.substr(77), "...");
-    EXPECT_EQ(view[3].text, "Findings: 5 (qrxreport without --tty lists them all)");
+    EXPECT_EQ(view[3].text,
+              "Findings: 5 (qrxreport without --tty lists them all). Sorted keys 16.");
     EXPECT_EQ(view[4].text.substr(0, 31), "  defect.txt, line 4, column 21");
     EXPECT_EQ(view[7].text, "");
   }
@@ -147,6 +148,29 @@ TEST_F(QrxreportConsole, ADenseLogIsDrawnInNinthsOfItsBusiestCell) {
   }
 }
 
+TEST(QrxreportConsoleLines, TheRunLineFitsEightyColumnsAtItsWidest) {
+  qrxreport::Summary s;
+  s.dir = "defects/2026-05-04_093000";
+  s.header.model = std::string(38, 'M');
+  s.header.serial = std::string(20, 'S');
+  s.header.date = qrxreport::RunDate{31, 12, 2026};
+  s.header.time = qrxreport::RunTime{23, 59, 59};
+  s.records = 65535;
+  s.distinct = 32768;
+  s.repeated = 32767;
+  s.sorted.assign(12000, 5);
+  s.highest_lba = 5;
+  s.zones = {{0, 32768}};
+  const auto lines = texts(qrxreport::console_view(s, {}, std::nullopt));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "Drive \"" + s.header.model + "\" serial \"" + s.header.serial + "\"");
+  EXPECT_EQ(lines[2], "Run 2026-12-31 23:59:59  Records 65535  Distinct 32768  Repeated 32767");
+  EXPECT_EQ(lines[3], "Files: the five agree, but the run is partial. Sorted keys 12000.");
+  EXPECT_EQ(lines[4], "  only the first 12000 of 65535 records have their keys sorted");
+  EXPECT_EQ(lines[5], "  no defect.dft: 12000 keys sorted, more than 4000");
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+}
+
 TEST_F(QrxreportConsole, WithoutColoursTheViewIsItsPlainText) {
   const auto view = view_of(busy_run());
   std::string plain;
@@ -161,7 +185,8 @@ TEST_F(QrxreportConsole, WithoutColoursTheViewIsItsPlainText) {
   // The console of the bench PC: colours, each change from its terminfo entry.
   const std::optional<std::string> linux_console = qrxreport::coloured_view(view, "linux");
   ASSERT_TRUE(linux_console.has_value());
-  EXPECT_NE(linux_console->find("\x1b[32mFiles: all five agree.\x1b["), std::string::npos)
+  EXPECT_NE(linux_console->find("\x1b[32mFiles: all five agree. Sorted keys 16.\x1b["),
+            std::string::npos)
       << *linux_console;
 }
 

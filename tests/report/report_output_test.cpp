@@ -123,6 +123,11 @@ TEST_F(QrxreportOutput, JsonDocumentHoldsSummaryAndFindings) {
            std::string("\"distinct_defects\": 6"),
            std::string("\"repeated_records\": 1"),
            std::string("\"sorted_keys\": 5"),
+           // A run of few records and no run record: nothing left out, the verdict its findings.
+           std::string("\"verdict\": \"findings\""),
+           std::string("\"complete\": true,\n  \"unsorted_records\": 0,\n"
+                       "  \"defect_dft_left_out\": false,\n  \"left_out\": [],\n"
+                       "  \"run_record\": null,\n"),
            std::string("\"lowest_lba\": 5"),
            std::string("\"highest_lba\": 4295033087"),
            std::string("\"sectors_per_zone\": 2097152"),
@@ -346,10 +351,12 @@ TEST_F(QrxreportOutput, APageInThePlaceOfAFileItReadsIsRefusedAndTheFileKept) {
   write_base();
   fs::create_symlink(dir() / "defect.txt", scratch_.path() / "link-to-defect.txt");
   fs::create_hard_link(dir() / "sorted.bin", scratch_.path() / "hard-link-to-sorted.bin");
+  write_bytes(dir() / "qrxlog-run.json", "{}\n");  // a run record is read too
   const struct {
     std::string page;
     std::string input;
   } cases[] = {
+      {(dir() / "qrxlog-run.json").string(), "qrxlog-run.json"},
       {(dir() / "defect.bin").string(), "defect.bin"},
       {(dir() / "." / "defect.dft").string(), "defect.dft"},
       {(scratch_.path() / "link-to-defect.txt").string(), "defect.txt"},
@@ -365,6 +372,7 @@ TEST_F(QrxreportOutput, APageInThePlaceOfAFileItReadsIsRefusedAndTheFileKept) {
     EXPECT_EQ(read_bytes(dir() / c.input), before) << c.page;
   }
   // A page beside the files, new or already there, is written.
+  fs::remove(dir() / "qrxlog-run.json");
   for (const char* name : {"page.html", "page.html"}) {
     std::string out;
     EXPECT_EQ(run({dir().string(), "--html", (dir() / name).string()}, &out), 0);

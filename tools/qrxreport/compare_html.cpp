@@ -25,6 +25,11 @@ std::string runs_table(const CompareResult& r) {
     return run.findings.empty() ? std::string("none, all five files agree")
                                 : std::to_string(run.findings.size());
   };
+  const auto left = [](const char* id, const CheckedRun& run) {
+    const LeftOut left_out_of_run = left_out(run.summary);
+    return left_out_of_run.complete() ? std::string("nothing, the run is complete")
+                                      : html_left_out(id, left_out_of_run);
+  };
   std::string html = "<table class=\"summary\" id=\"runs\">\n";
   html += "<tr><td></td><td>OLD</td><td>NEW</td></tr>\n";
   html += both("Directory", mono(a.dir), mono(b.dir));
@@ -34,6 +39,7 @@ std::string runs_table(const CompareResult& r) {
   html += both("Records", std::to_string(a.records), std::to_string(b.records));
   html += both("Distinct defects", std::to_string(a.distinct), std::to_string(b.distinct));
   html += both("Findings", findings(r.old_run), findings(r.new_run));
+  html += both("Left out", left("old-left-out", r.old_run), left("new-left-out", r.new_run));
   return html + "</table>\n";
 }
 

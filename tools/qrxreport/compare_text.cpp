@@ -18,11 +18,10 @@ std::string run_line(const Summary& s) {
          ")";
 }
 
-std::string findings_text(const char* label, const std::vector<Finding>& findings) {
-  if (findings.empty()) return field(label, "none, all five files agree");
-  std::string out = field(label, std::to_string(findings.size()));
-  for (const Finding& f : findings) out += "  " + terminal_text(finding_line(f)) + "\n";
-  return out;
+std::string findings_text(const char* label, const CheckedRun& run) {
+  std::string head = field(label, "");
+  head.pop_back();  // the line end: the verdict follows on the same line
+  return verdict_text(head, "", run.findings, left_out(run.summary));
 }
 
 std::string lba_list(const char* label, const std::vector<uint64_t>& lbas) {
@@ -53,8 +52,8 @@ std::string compare_text(const CompareResult& r) {
   }
   out += field("Old run:", run_line(before));
   out += field("New run:", run_line(after));
-  out += findings_text("Findings in OLD:", r.old_run.findings);
-  out += findings_text("Findings in NEW:", r.new_run.findings);
+  out += findings_text("Findings in OLD:", r.old_run);
+  out += findings_text("Findings in NEW:", r.new_run);
   if (!r.comparison) {
     return out + "Not compared: the runs are of different drives (--force compares them).\n";
   }

@@ -53,6 +53,21 @@ std::string key_text(uint64_t busiest) {
          " defects; 1 is 1" + (ones > 1 ? " to " + std::to_string(ones) : std::string());
 }
 
+// The files' line: the verdict, then the sorted keys, which the run line has no room for.
+std::string files_line(Verdict verdict, const std::vector<Finding>& findings, size_t sorted) {
+  const std::string keys = " Sorted keys " + std::to_string(sorted) + ".";
+  switch (verdict) {
+    case Verdict::kFindings:
+      return "Findings: " + std::to_string(findings.size()) + " (qrxreport without --tty lists " +
+             (findings.size() == 1 ? "it)." : "them all).") + keys;
+    case Verdict::kPartial:
+      return "Files: the five agree, but the run is partial." + keys;
+    case Verdict::kComplete:
+      break;
+  }
+  return "Files: all five agree." + keys;
+}
+
 Shade cell_shade(uint64_t count, uint64_t busiest) {
   if (count == 0) return Shade::kPlain;
   // As on the page: the cell's level between the first and the busiest cell's.
@@ -71,17 +86,19 @@ std::vector<ViewLine> console_view(const Summary& summary, const std::vector<Fin
             drive_text(summary.header.serial));
   view.line("Run " + run_date_time_text(summary) + "  Records " + std::to_string(summary.records) +
             "  Distinct " + std::to_string(summary.distinct) + "  Repeated " +
-            std::to_string(summary.repeated) + "  Sorted keys " +
-            std::to_string(summary.sorted.size()));
-  if (findings.empty()) {
-    view.line("Files: all five agree.", Shade::kAgree);
-  } else {
-    view.line("Findings: " + std::to_string(findings.size()) + " (qrxreport without --tty lists " +
-                  (findings.size() == 1 ? "it)" : "them all)"),
-              Shade::kFindings);
-    for (size_t k = 0; k < findings.size() && k < kConsoleFindings; ++k) {
-      view.line("  " + terminal_text(finding_line(findings[k])));
-    }
+            std::to_string(summary.repeated));
+  const LeftOut left = left_out(summary);
+  const Verdict verdict = verdict_of(findings, left);
+  view.line(files_line(verdict, findings, summary.sorted.size()),
+            verdict == Verdict::kComplete  ? Shade::kAgree
+            : verdict == Verdict::kPartial ? Shade::kPartial
+                                           : Shade::kFindings);
+  // The findings first, then what a partial run left out, as many as there is room for.
+  std::vector<std::string> details;
+  for (const Finding& f : findings) details.push_back(finding_line(f));
+  for (const std::string& note : left_out_notes(left)) details.push_back(note);
+  for (size_t k = 0; k < details.size() && k < kConsoleDetails; ++k) {
+    view.line("  " + terminal_text(details[k]));
   }
   view.line("");
 
