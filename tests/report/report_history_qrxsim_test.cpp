@@ -99,7 +99,8 @@ TEST_F(WorkedExample, HelpTellsEveryCommandsExitStatuses) {
         "Exit status of compare: 0 no new defects, 1 new defects, 2 a file cannot be read or\n"
         "a bad command line, 3 different drives (without --force).",
         "Exit status: 0 stored, its files\nagree; 1 stored with its findings; 2 the run or the "
-        "database cannot be read or\nwritten",
+        "database cannot be read or\nwritten (not a database, damaged, read-only, locked too "
+        "long), or a bad command line;\n3 stored, its files agree but the run is partial.",
         "Exit status: 0 listed, 1 no drive has SERIAL, 2 the database cannot be read or a bad\n"
         "command line."}) {
     EXPECT_NE(out.find(part), std::string::npos) << part;

@@ -1,7 +1,7 @@
 // What a partial run left out, told apart from a complete one: the notes and the failed drive
 // commands in words, the run record's own checks on hand-made records, and on qrxsim's runs (a
 // log beyond the key table, a run whose reads failed) every output: text, JSON, the page, the
-// console view and compare.
+// console view, the archive with its history, and compare.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -409,6 +409,49 @@ TEST_F(QrxreportPartialRuns, ConsoleSaysWhatWasLeftOut) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 2 + c.lines.size()),
               c.lines);
   }
+}
+
+TEST_F(QrxreportPartialRuns, ArchiveKeepsWhatWasLeftOutAndHistoryShowsIt) {
+  const std::string db = (scratch_->path() / "runs.db").string();
+  fs::remove(db);
+  const struct {
+    const char* run;
+    int status;
+    const char* said;
+  } imports[] = {{"complete", 0, " as run 1\n"},
+                 {"beyond", kPartial, " as run 2, a partial run\n"},
+                 {"failed", kPartial, " as run 3, a partial run\n"}};
+  for (const auto& i : imports) {
+    SCOPED_TRACE(i.run);
+    const CommandResult r = qrxreport_in_process({"archive", db, defects(i.run)});
+    EXPECT_EQ(r.status, i.status);
+    EXPECT_TRUE(r.out.ends_with(i.said)) << r.out;
+  }
+  const CommandResult text = qrxreport_in_process({"history", db, "FX123456"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(
+      text.out.find("Drive \"FIXTURE DRIVE MODEL\" serial \"FX123456\": 3 runs\n"
+                    "  Run     Date and time         Records  Distinct   Growth  Files\n"
+                    "  1       2004-02-03 09:05:07        7         6        -  agree\n"
+                    "  2       2004-02-03 09:05:07    12001     12001   +12001  agree, partial\n"
+                    "          " +
+                    std::string(kBeyondNotes[0]) + "\n          " + kBeyondNotes[1] +
+                    "\n"
+                    "  3       2004-02-03 09:05:07        7         5       +5  agree, partial\n"
+                    "          " +
+                    kFailedNote + "\n"),
+      std::string::npos)
+      << text.out;
+  const json doc = json::parse(qrxreport_in_process({"history", db, "FX123456", "--json"}).out);
+  const json& runs = doc["drives"][0]["runs"];
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0]["complete"], true);
+  EXPECT_EQ(runs[0]["failed_commands"], 0);
+  EXPECT_EQ(runs[1]["complete"], false);
+  EXPECT_EQ(runs[1]["left_out"], json(kBeyondNotes));
+  EXPECT_EQ(runs[2]["failed_commands"], 1);
+  EXPECT_EQ(runs[2]["left_out"], json::array({kFailedNote}));
+  EXPECT_EQ(doc["drives"][0]["serial_trimmed"], "FX123456");
 }
 
 TEST_F(QrxreportPartialRuns, CompareShowsWhatEitherRunLeftOut) {

@@ -11,6 +11,9 @@
 namespace qrxreport {
 namespace {
 
+// What a partial run left out stands under its row, below the date.
+constexpr const char* kNoteIndent = "          ";
+
 std::optional<std::string> optional_text(const Statement& s, int column) {
   if (s.is_null(column)) return std::nullopt;
   return s.text(column);
@@ -18,6 +21,15 @@ std::optional<std::string> optional_text(const Statement& s, int column) {
 
 bool open_for_reading(const std::string& path, SqliteDb* db, std::string* error) {
   return db->open(path, false, error) && open_archive_for_reading(db, error);
+}
+
+// What a run left out, in the order the report said it.
+bool read_left_out(Statement* notes, RunHistory* run) {
+  notes->reset();
+  notes->bind(1, run->run);
+  int status;
+  while ((status = notes->step()) == SQLITE_ROW) run->left_out.push_back(notes->text(0));
+  return status == SQLITE_DONE;
 }
 
 // The history document's head: its command, status and database.
@@ -53,11 +65,13 @@ bool list_runs(const std::string& path, const std::string& serial, std::vector<D
   if (!open_for_reading(path, &db, error)) return false;
   Statement s(db, R"(
 SELECT d.model, d.serial, r.id, r.run_at, r.records, r.distinct_defects, r.new_defects, r.agree,
-       (SELECT count(*) FROM findings f WHERE f.run_id = r.id), r.source, r.digest, r.imported_at
+       (SELECT count(*) FROM findings f WHERE f.run_id = r.id), r.source, r.digest, r.imported_at,
+       r.failed_commands
 FROM drives d JOIN runs r ON r.drive_id = d.id
 WHERE d.serial = ?1 OR rtrim(d.serial) = ?1
 ORDER BY d.model, d.serial, r.run_at, r.id)");
   s.bind(1, serial);
+  Statement notes(db, "SELECT text FROM left_out WHERE run_id = ?1 ORDER BY position");
   int status;
   while ((status = s.step()) == SQLITE_ROW) {
     if (drives->empty() || drives->back().model != s.text(0) ||
@@ -75,6 +89,8 @@ ORDER BY d.model, d.serial, r.run_at, r.id)");
     run.source = s.text(9);
     run.digest = s.text(10);
     run.imported_at = s.text(11);
+    if (!s.is_null(12)) run.failed_commands = static_cast<uint64_t>(s.integer(12));
+    if (!read_left_out(&notes, &run)) break;
     drives->back().runs.push_back(run);
   }
   if (status == SQLITE_DONE) return true;
@@ -107,15 +123,17 @@ std::string runs_text(const std::string& path, const std::string& serial,
     for (const RunHistory& r : d.runs) {
       char line[96];
       const std::string growth = r.growth ? "+" + std::to_string(*r.growth) : "-";
-      const std::string files =
+      std::string files =
           r.agree ? "agree"
                   : std::to_string(r.findings) + (r.findings == 1 ? " finding" : " findings");
+      if (!r.left_out.empty()) files += r.agree ? ", partial" : "; partial";
       std::snprintf(line, sizeof(line), "  %-6lld  %-19s  %7llu  %8llu  %7s  %s\n",
                     static_cast<long long>(r.run), r.run_at.value_or("unknown").c_str(),
                     static_cast<unsigned long long>(r.records),
                     static_cast<unsigned long long>(r.distinct_defects), growth.c_str(),
                     files.c_str());
       out += line;
+      for (const std::string& note : r.left_out) out += kNoteIndent + terminal_text(note) + "\n";
     }
   }
   return out;
@@ -154,6 +172,9 @@ std::string runs_json(const std::string& path, const std::string& serial,
              ", \"growth\": " + json_number_or_null(r.growth) +
              ", \"agree\": " + (r.agree ? "true" : "false") +
              ", \"findings\": " + std::to_string(r.findings) +
+             ", \"complete\": " + json_bool(r.left_out.empty()) +
+             ", \"failed_commands\": " + json_number_or_null(r.failed_commands) +
+             ", \"left_out\": " + json_strings(r.left_out) +
              ", \"source\": " + json_string(r.source) + ", \"digest\": " + json_string(r.digest) +
              ", \"imported_at\": " + json_string(r.imported_at) + "}";
     }
