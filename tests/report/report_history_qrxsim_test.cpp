@@ -93,9 +93,9 @@ TEST_F(WorkedExample, HelpTellsEveryCommandsExitStatuses) {
   EXPECT_EQ(sh(exe(QRX_QRXREPORT_BUILT) + " --help", &out), 0);
   for (const char* part :
        {"Exit status: 0 all files agree and the run is complete, 1 findings, 2 a file cannot\n"
-        "be read or a bad command line, 3 the files agree but the run is partial (records\n"
-        "beyond the 12000 keys sorted, no defect.dft for more than 4000 keys, or drive\n"
-        "commands that failed, from qrxlog-run.json beside the files).",
+        "be read or a bad command line, 3 the files agree but the run is partial (more than\n"
+        "12000 records, whose keys are not all sorted; no defect.dft for more than 4000\n"
+        "keys; or drive commands that failed, from qrxlog-run.json beside the files).",
         "Exit status of compare: 0 no new defects, 1 new defects, 2 a file cannot be read or\n"
         "a bad command line, 3 different drives (without --force).",
         "Exit status: 0 stored, its files\nagree; 1 stored with its findings; 2 the run or the "

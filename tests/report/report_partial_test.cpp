@@ -96,8 +96,8 @@ TEST(QrxreportLeftOut, NotesTellWhatARunLeftOut) {
       {"the identity, the header and the resets, with a key table overrun",
        {12001, 4000, FailedCommands{4, 0, {resets, identify, header}}},
        {"only the first 12000 of 12001 records have their keys sorted",
-        "IDENTIFY DEVICE failed: aborted command (ABRT), the log header read (LBA 1) failed: "
-        "uncorrectable data (UNC), 2 drive resets failed"}},
+        "2 drive resets failed, IDENTIFY DEVICE failed: aborted command (ABRT), the log header "
+        "read (LBA 1) failed: uncorrectable data (UNC)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,20 +24,17 @@ std::string span(uint64_t first, uint64_t count) {
 // reads of IDENTIFY and the log header, then the record reads with their LBAs and repeats.
 std::string failures_note(const FailedCommands& failed) {
   uint64_t resets = 0, reads = failed.unlisted, repeated = 0;
-  std::string parts, lbas;
-  const auto add = [&parts](const std::string& part) {
-    parts += (parts.empty() ? "" : ", ") + part;
-  };
+  std::string identity, lbas;
   size_t named = 0;
   for (const FailedCommand& f : failed.listed) {
+    if (is_reset(f)) {
+      resets += f.commands;
+      continue;
+    }
     if (!reads_records(f)) {
-      if (f.lba) {
-        add("the log header read (LBA " + std::to_string(*f.lba) + ") failed: " + f.condition);
-      } else if (is_reset(f)) {
-        resets += f.commands;
-      } else {
-        add(f.command + " failed: " + f.condition);
-      }
+      identity += (identity.empty() ? "" : ", ") +
+                  (f.lba ? "the log header read (LBA " + std::to_string(*f.lba) + ")" : f.command) +
+                  " failed: " + f.condition;
       continue;
     }
     reads += f.commands;
@@ -45,7 +42,12 @@ std::string failures_note(const FailedCommands& failed) {
     if (named < kLbasNamed && f.lba) lbas += (named == 0 ? "" : ", ") + span(*f.lba, f.commands);
     if (named++ == kLbasNamed) lbas += ", ...";
   }
+  std::string parts;
+  const auto add = [&parts](const std::string& part) {
+    parts += (parts.empty() ? "" : ", ") + part;
+  };
   if (resets > 0) add(times(resets, "drive reset failed", "drive resets failed"));
+  if (!identity.empty()) add(identity);
   if (reads > 0) {
     std::string part = times(reads, "read failed", "reads failed");
     if (!lbas.empty()) part += " (LBA " + lbas + ")";
