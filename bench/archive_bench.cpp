@@ -15,6 +15,7 @@
 #include "sim/log_image.h"
 #include "tools/qrxreport/archive_import.h"
 #include "tools/qrxreport/archive_schema.h"
+#include "tools/qrxreport/report_run.h"
 #include "tools/qrxreport/sqlite_db.h"
 
 namespace {
@@ -36,13 +37,20 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// qrxreport's statuses for a run it read: its files agree, findings, or (as for the run of the
+// most records, whose keys are not all sorted) a partial run.
+bool read_the_run(int status) {
+  return status == qrxreport::exit_status::kAgree || status == qrxreport::exit_status::kFindings ||
+         status == qrxreport::exit_status::kPartial;
+}
+
 // Wall time of a shell command; its output is thrown away.
 double timed(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
   const int status = std::system((command + " > /dev/null").c_str());
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+  if (status == -1 || !WIFEXITED(status) || !read_the_run(WEXITSTATUS(status))) {
     std::fprintf(stderr, "failed: %s\n", command.c_str());
     std::exit(1);
   }

@@ -118,7 +118,7 @@ TEST_F(QrxreportArchiveProcesses, ReadOnlyArchiveOfVersion1CannotBeUpgradedAndIs
             2);
   EXPECT_TRUE(read_bytes(err).starts_with(
       "qrxreport: cannot read " + db() +
-      ": the archive has schema version 1 and cannot be upgraded to 2: the database is read-only"))
+      ": the archive has schema version 1 and cannot be upgraded to 3: the database is read-only"))
       << read_bytes(err);
   EXPECT_TRUE(read_bytes(db()) == before);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/report/archive_version1.h"
+#include "tests/report/archive_version2.h"
 #include "tests/report/command_runner.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
@@ -102,8 +103,7 @@ TEST_F(QrxreportArchive, StoresEachRunOnceAndListsTheDrivesRunsInTimeOrder) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "qrxreport history: " + db() +
                        ", serial \"FX123456\"\n"
-                       "Drive \"FIXTURE DRIVE MODEL                   \" serial \"FX123456     "
-                       "       \": 3 runs\n"
+                       "Drive \"FIXTURE DRIVE MODEL\" serial \"FX123456\": 3 runs\n"
                        "  Run     Date and time         Records  Distinct   Growth  Files\n"
                        "  3       2004-02-03 09:05:07        3         3        -  agree\n"
                        "  1       2004-02-10 09:05:07        5         5       +2  agree\n"
@@ -113,8 +113,7 @@ TEST_F(QrxreportArchive, StoresEachRunOnceAndListsTheDrivesRunsInTimeOrder) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "qrxreport history: " + db() +
                        "\nDrives: 1\n"
-                       "  \"FIXTURE DRIVE MODEL                   \" serial \"FX123456            "
-                       "\"\n"
+                       "  \"FIXTURE DRIVE MODEL\" serial \"FX123456\"\n"
                        "    3 runs, from 2004-02-03 09:05:07 to 2004-02-17 09:05:07; the last run "
                        "has 3 distinct defects\n");
 
@@ -122,7 +121,8 @@ TEST_F(QrxreportArchive, StoresEachRunOnceAndListsTheDrivesRunsInTimeOrder) {
   for (const char* part :
        {"\"command\": \"history\"", "\"exit_status\": 0", "\"serial\": \"FX123456\"",
         "{\"run\": 3, \"run_at\": \"2004-02-03 09:05:07\", \"records\": 3, "
-        "\"distinct_defects\": 3, \"growth\": null, \"agree\": true, \"findings\": 0, ",
+        "\"distinct_defects\": 3, \"growth\": null, \"agree\": true, \"findings\": 0, "
+        "\"complete\": true, \"failed_commands\": null, \"left_out\": [], ",
         "{\"run\": 1, \"run_at\": \"2004-02-10 09:05:07\", \"records\": 5, "
         "\"distinct_defects\": 5, \"growth\": 2, ",
         "\"growth\": 1, "}) {
@@ -130,7 +130,8 @@ TEST_F(QrxreportArchive, StoresEachRunOnceAndListsTheDrivesRunsInTimeOrder) {
   }
   r = history({"--json"});
   EXPECT_NE(r.out.find("\"drives\": [\n    {\"model\": \"FIXTURE DRIVE MODEL                   "
-                       "\", \"serial\": \"FX123456            \", \"run_count\": 3, "
+                       "\", \"serial\": \"FX123456            \", \"model_trimmed\": \"FIXTURE "
+                       "DRIVE MODEL\", \"serial_trimmed\": \"FX123456\", \"run_count\": 3, "
                        "\"first_run_at\": \"2004-02-03 09:05:07\", \"last_run_at\": \"2004-02-17 "
                        "09:05:07\", \"last_distinct_defects\": 3}\n  ]"),
             std::string::npos)
@@ -163,7 +164,7 @@ TEST_F(QrxreportArchive, RunWithFindingsIsStoredWithThemAndMarked) {
 TEST_F(QrxreportArchive, SchemaCarriesItsVersionForeignKeysAndIndexes) {
   EXPECT_EQ(archive(dir("run", kFirst)).status, 0);
   Db check(db());
-  EXPECT_EQ(check.rows("PRAGMA user_version"), std::vector<std::string>{"2"});
+  EXPECT_EQ(check.rows("PRAGMA user_version"), std::vector<std::string>{"3"});
   EXPECT_EQ(check.rows("PRAGMA application_id"), std::vector<std::string>{"1364351058"});
   // foreign_key_list: table, from, to, on delete.
   const auto keys = [&](const char* table) {
@@ -174,6 +175,7 @@ TEST_F(QrxreportArchive, SchemaCarriesItsVersionForeignKeysAndIndexes) {
   EXPECT_EQ(keys("runs"), std::vector<std::string>{"drives|drive_id|id|NO ACTION"});
   EXPECT_EQ(keys("defects"), std::vector<std::string>{"runs|run_id|id|CASCADE"});
   EXPECT_EQ(keys("findings"), std::vector<std::string>{"runs|run_id|id|CASCADE"});
+  EXPECT_EQ(keys("left_out"), std::vector<std::string>{"runs|run_id|id|CASCADE"});
   EXPECT_EQ(check.rows("SELECT name FROM pragma_index_info('runs_in_time_order')"),
             (std::vector<std::string>{"drive_id", "run_at", "id"}));
   // The defects are the primary key of their table, so a run's defects are one index range.
@@ -197,15 +199,43 @@ TEST_F(QrxreportArchive, ArchiveOfVersion1IsUpgradedWithItsCountsAndGrowth) {
   const std::string fresh = (scratch_.path() / "fresh.db").string();
   EXPECT_EQ(qrxreport_in_process({"archive", fresh, dir("run", kFirst)}).status, 0);
   Db upgraded(db()), made(fresh);
-  EXPECT_EQ(upgraded.rows("PRAGMA user_version"), std::vector<std::string>{"2"});
+  EXPECT_EQ(upgraded.rows("PRAGMA user_version"), std::vector<std::string>{"3"});
   for (const char* query :
        {"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('runs')",
-        "SELECT name FROM sqlite_schema WHERE type = 'index' ORDER BY name",
+        "SELECT name FROM sqlite_schema ORDER BY name",
         "SELECT name FROM pragma_index_info('runs_in_time_order')"}) {
     EXPECT_EQ(upgraded.rows(query), made.rows(query)) << query;
   }
   EXPECT_EQ(archive(dir("run", kFirst)).status, 0);
   EXPECT_EQ(upgraded.rows("SELECT count(*) FROM runs"), std::vector<std::string>{"4"});
+}
+
+TEST_F(QrxreportArchive, ArchiveOfVersion2IsUpgradedWithWhatItsRunsLeftOut) {
+  Db(db()).exec(kArchiveVersion2);
+  CommandResult r = history({"OLD2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  1       2004-02-10 09:00:00        5         5        -  agree\n"
+                       "  2       2004-02-17 09:00:00    12001         2       +1  agree, partial\n"
+                       "          only the first 12000 of 12001 records have their keys sorted\n"
+                       "          no defect.dft: 12000 keys sorted, more than 4000\n"),
+            std::string::npos)
+      << r.out;
+  // Stored without a run record: its failed commands are not known.
+  r = history({"OLD2", "--json"});
+  EXPECT_NE(r.out.find("\"complete\": false, \"failed_commands\": null, "), std::string::npos)
+      << r.out;
+
+  // Upgraded to the schema that a new archive has.
+  const std::string fresh = (scratch_.path() / "fresh.db").string();
+  EXPECT_EQ(qrxreport_in_process({"archive", fresh, dir("run", kFirst)}).status, 0);
+  Db upgraded(db()), made(fresh);
+  EXPECT_EQ(upgraded.rows("PRAGMA user_version"), std::vector<std::string>{"3"});
+  for (const char* query :
+       {"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('runs')",
+        "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('left_out')",
+        "SELECT name FROM sqlite_schema ORDER BY name"}) {
+    EXPECT_EQ(upgraded.rows(query), made.rows(query)) << query;
+  }
 }
 
 TEST_F(QrxreportArchive, AnImportThatFailsHalfWayLeavesNothingOfIt) {
@@ -276,11 +306,11 @@ TEST_F(QrxreportArchive, DatabasesThatAreNotArchivesOrAreDamagedAreRefusedAndLef
       {"an archive of a newer version",
        [&] {
          fs::copy_file(db(), scratch_.path() / "newer.db", fs::copy_options::overwrite_existing);
-         Db(scratch_.path() / "newer.db").exec("PRAGMA user_version = 3");
+         Db(scratch_.path() / "newer.db").exec("PRAGMA user_version = 4");
          return read_bytes(scratch_.path() / "newer.db");
        },
-       "the archive has schema version 3, which this qrxreport does not know (it knows 1 to "
-       "2)"},
+       "the archive has schema version 4, which this qrxreport does not know (it knows 1 to "
+       "3)"},
   };
   const std::string target = (scratch_.path() / "target.db").string();
   for (const auto& c : cases) {

@@ -70,8 +70,8 @@ TEST_F(QrxreportCompare, TextListsNewGoneUnchangedGrownZonesAndTheTimeBetween) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "qrxreport compare: " + old_dir() + " -> " + new_dir() +
                        "\n"
-                       "Drive model:       \"FIXTURE DRIVE MODEL                   \"\n"
-                       "Drive serial:      \"FX123456            \"\n"
+                       "Drive model:       \"FIXTURE DRIVE MODEL\"\n"
+                       "Drive serial:      \"FX123456\"\n"
                        "Old run:           2004-02-03 09:05:07, 5 distinct defects (" +
                        old_dir() +
                        ")\n"
@@ -101,6 +101,8 @@ TEST_F(QrxreportCompare, ExitStatusTellsNewDefectsNoneUnreadableAndDifferentDriv
   other_serial.serial = "FX999999            ";
   FixtureRun other_model = new_run();
   other_model.model = "ANOTHER MODEL                         ";
+  FixtureRun other_padding = new_run();
+  other_padding.serial = "FX123456";
   FixtureRun gone_only = old_run();
   gone_only.records.pop_back();
   const struct {
@@ -119,6 +121,12 @@ TEST_F(QrxreportCompare, ExitStatusTellsNewDefectsNoneUnreadableAndDifferentDriv
        3,
        "Not compared: the runs are of different drives (--force compares them).\n"},
       {"another model", other_model, {}, 3, "  NEW model \"ANOTHER MODEL"},
+      {"the serial padded otherwise",
+       other_padding,
+       {},
+       3,
+       "  NEW model \"FIXTURE DRIVE MODEL\", serial \"FX123456\"\n"
+       "  (as written, they differ in trailing blanks)\n"},
       {"another serial, forced",
        other_serial,
        {"--force"},
@@ -200,11 +208,13 @@ TEST_F(QrxreportCompare, JsonDocumentHoldsBothRunsAndTheDifference) {
   EXPECT_EQ(r.status, 1);
   for (const std::string& part : {
            std::string("\"tool\": \"qrxreport\",\n  \"command\": \"compare\",\n"
-                       "  \"format_version\": 1,\n  \"exit_status\": 1,\n"
+                       "  \"format_version\": 2,\n  \"exit_status\": 1,\n"
                        "  \"same_drive\": true,\n  \"forced\": false,\n  \"compared\": true,\n"),
            "\"old\": {\n    \"directory\": \"" + old_dir() + "\",\n    \"agree\": true,\n",
            std::string("\"run\": {\"date\": \"2004-03-07\", \"time\": \"13:10:12\"},\n"
                        "    \"records\": 10,\n    \"distinct_defects\": 9,\n"
+                       "    \"complete\": true,\n    \"unsorted_records\": 0,\n"
+                       "    \"defect_dft_left_out\": false,\n    \"left_out\": [],\n"
                        "    \"findings\": []\n  }"),
            std::string("\"seconds_between\": 2865905,\n"),
            std::string("\"new_defects\": [6291466, 6291467, 12582912, 18874368, 18874369],\n"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,14 +55,14 @@ TEST_F(QrxreportConsole, ViewShowsTheSummaryAndEveryZoneAsACharacter) {
   EXPECT_EQ(texts(view),
             (std::vector<std::string>{
                 "qrxreport: " + dir().string(),
-                "Drive \"FIXTURE DRIVE MODEL                   \" serial \"FX123456            \"",
-                "Run 2004-02-03 09:05:07  Records 16  Distinct 16  Repeated 0  Sorted keys 16",
-                "Files: all five agree.",
+                "Drive \"FIXTURE DRIVE MODEL\" serial \"FX123456\"",
+                "Run 2004-02-03 09:05:07  Records 16  Distinct 16  Repeated 0",
+                "Files: all five agree. Sorted keys 16.",
                 "",
                 "Defects per 1 GB zone, 71 zones of 1 GB from LBA 0:",
                 "     0 GB 2..1............................................................",
-                "    64 GB ..#...1",
-                "Key: . none, 1 to 9 defects, # 10 or more; busiest cell 12",
+                "    64 GB ..9...1",
+                "Key: . none, 1 to 9 ninths of the busiest cell's 12 defects; 1 is 1",
                 "Busiest zones: 66 (12) 0 (2) 3 (1) 70 (1)",
             }));
   // Colour by the cell's place between one defect and the busiest cell; text lines are plain.
@@ -98,7 +99,8 @@ TEST_F(QrxreportConsole, ViewFitsEightyColumnsAndLeavesALineOfTheScreenFree) {
     }
     EXPECT_EQ(view[1].text.size(), 80u);
     EXPECT_EQ(view[1].text.substr(77), "...");
-    EXPECT_EQ(view[3].text, "Findings: 5 (qrxreport without --tty lists them all)");
+    EXPECT_EQ(view[3].text,
+              "Findings: 5 (qrxreport without --tty lists them all). Sorted keys 16.");
     EXPECT_EQ(view[4].text.substr(0, 31), "  defect.txt, line 4, column 21");
     EXPECT_EQ(view[7].text, "");
   }
@@ -112,6 +114,61 @@ TEST_F(QrxreportConsole, ViewFitsEightyColumnsAndLeavesALineOfTheScreenFree) {
   EXPECT_EQ(halved[8], "Defects per 2 GB cell, 769 zones of 1 GB from LBA 0:");
   EXPECT_EQ(halved[9].substr(0, 14), "     0 GB 21..");
   EXPECT_EQ(halved[15], "   768 GB .");
+}
+
+TEST_F(QrxreportConsole, ADenseLogIsDrawnInNinthsOfItsBusiestCell) {
+  const struct {
+    const char* name;
+    std::vector<uint64_t> per_zone;  // defects in zones 0, 2, 4, ...
+    std::string row;
+    std::string key;
+  } cases[] = {
+      {"no cell over nine: the counts",
+       {1, 3, 9},
+       "1.3.9",
+       "Key: . none, 1 to 9 defects; busiest cell 9"},
+      {"a dense log",
+       {4500, 2500, 1000, 100, 1},
+       "9.5.2.1.1",
+       "Key: . none, 1 to 9 ninths of the busiest cell's 4500 defects; 1 is 1 to 500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureRun run;
+    for (size_t z = 0; z < c.per_zone.size(); ++z) {
+      for (uint64_t k = 0; k < c.per_zone[z]; ++k) run.records.push_back({2 * z * kZone + k, 1});
+    }
+    const auto lines = texts(view_of(run));
+    const auto map_row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.starts_with("     0 GB ");
+    });
+    ASSERT_NE(map_row, lines.end());
+    EXPECT_EQ(map_row->substr(10), c.row);
+    EXPECT_EQ(*(map_row + 1), c.key);
+  }
+}
+
+TEST(QrxreportConsoleLines, TheRunLineFitsEightyColumnsAtItsWidest) {
+  qrxreport::Summary s;
+  s.dir = "defects/2026-05-04_093000";
+  s.header.model = std::string(38, 'M');
+  s.header.serial = std::string(20, 'S');
+  s.header.date = qrxreport::RunDate{31, 12, 2026};
+  s.header.time = qrxreport::RunTime{23, 59, 59};
+  s.records = 65535;
+  s.distinct = 32768;
+  s.repeated = 32767;
+  s.sorted.assign(12000, 5);
+  s.highest_lba = 5;
+  s.zones = {{0, 32768}};
+  const auto lines = texts(qrxreport::console_view(s, {}, std::nullopt));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "Drive \"" + s.header.model + "\" serial \"" + s.header.serial + "\"");
+  EXPECT_EQ(lines[2], "Run 2026-12-31 23:59:59  Records 65535  Distinct 32768  Repeated 32767");
+  EXPECT_EQ(lines[3], "Files: the five agree, but the run is partial. Sorted keys 12000.");
+  EXPECT_EQ(lines[4], "  only the first 12000 of 65535 records have their keys sorted");
+  EXPECT_EQ(lines[5], "  no defect.dft: 12000 keys sorted, more than 4000");
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST_F(QrxreportConsole, WithoutColoursTheViewIsItsPlainText) {
@@ -128,7 +185,8 @@ TEST_F(QrxreportConsole, WithoutColoursTheViewIsItsPlainText) {
   // The console of the bench PC: colours, each change from its terminfo entry.
   const std::optional<std::string> linux_console = qrxreport::coloured_view(view, "linux");
   ASSERT_TRUE(linux_console.has_value());
-  EXPECT_NE(linux_console->find("\x1b[32mFiles: all five agree.\x1b["), std::string::npos)
+  EXPECT_NE(linux_console->find("\x1b[32mFiles: all five agree. Sorted keys 16.\x1b["),
+            std::string::npos)
       << *linux_console;
 }
 
@@ -187,7 +245,7 @@ TEST_F(QrxreportInTmux, ViewAtEightyByTwentyFiveInColourAndWithout) {
     EXPECT_EQ(screen(command, false), expected);
     const std::string shown = screen(command, true);
     // Yellow for a few defects, red for the busiest cell, green for agreeing files.
-    for (const char* colour : {"\x1b[33m2", "\x1b[31m#", "\x1b[32mFiles: all five agree."}) {
+    for (const char* colour : {"\x1b[33m2", "\x1b[31m9", "\x1b[32mFiles: all five agree."}) {
       EXPECT_EQ(shown.find(colour) != std::string::npos, c.coloured) << colour << "\n" << shown;
     }
     EXPECT_EQ(shown.find('\x1b') != std::string::npos, c.coloured) << shown;

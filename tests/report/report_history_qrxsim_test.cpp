@@ -92,12 +92,15 @@ TEST_F(WorkedExample, HelpTellsEveryCommandsExitStatuses) {
   std::string out;
   EXPECT_EQ(sh(exe(QRX_QRXREPORT_BUILT) + " --help", &out), 0);
   for (const char* part :
-       {"Exit status: 0 all files agree, 1 findings, 2 a file cannot be read or a bad command "
-        "line.",
+       {"Exit status: 0 all files agree and the run is complete, 1 findings, 2 a file cannot\n"
+        "be read or a bad command line, 3 the files agree but the run is partial (more than\n"
+        "12000 records, whose keys are not all sorted; no defect.dft for more than 4000\n"
+        "keys; or drive commands that failed, from qrxlog-run.json beside the files).",
         "Exit status of compare: 0 no new defects, 1 new defects, 2 a file cannot be read or\n"
         "a bad command line, 3 different drives (without --force).",
         "Exit status: 0 stored, its files\nagree; 1 stored with its findings; 2 the run or the "
-        "database cannot be read or\nwritten",
+        "database cannot be read or\nwritten (not a database, damaged, read-only, locked too "
+        "long), or a bad command line;\n3 stored, its files agree but the run is partial.",
         "Exit status: 0 listed, 1 no drive has SERIAL, 2 the database cannot be read or a bad\n"
         "command line."}) {
     EXPECT_NE(out.find(part), std::string::npos) << part;

@@ -2,6 +2,8 @@
 // status, on hand-made runs.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,8 +64,8 @@ TEST_F(QrxreportOutput, SummaryOfARun) {
   EXPECT_EQ(run({dir().string()}, &out), 0);
   EXPECT_EQ(out, "qrxreport: " + dir().string() +
                      "\n"
-                     "Drive model:       \"FIXTURE DRIVE MODEL                   \"\n"
-                     "Drive serial:      \"FX123456            \"\n"
+                     "Drive model:       \"FIXTURE DRIVE MODEL\"\n"
+                     "Drive serial:      \"FX123456\"\n"
                      "Run:               2004-02-03 09:05:07\n"
                      "Records:           7\n"
                      "Distinct defects:  6\n"
@@ -110,16 +112,22 @@ TEST_F(QrxreportOutput, JsonDocumentHoldsSummaryAndFindings) {
   EXPECT_EQ(run({dir().string(), "--json"}, &out), 1);
   for (const std::string& part : {
            std::string("\"tool\": \"qrxreport\""),
-           std::string("\"format_version\": 1"),
+           std::string("\"format_version\": 2"),
            std::string("\"agree\": false"),
            std::string("\"exit_status\": 1"),
            std::string("\"drive\": {\"model\": \"Q\\\"uo\\\\te <b>&\\u0001\\u00E9\", "
-                       "\"serial\": \"FX123456            \"}"),
+                       "\"serial\": \"FX123456            \", \"model_trimmed\": "
+                       "\"Q\\\"uo\\\\te <b>&\\u0001\\u00E9\", \"serial_trimmed\": \"FX123456\"}"),
            std::string("\"run\": {\"date\": \"2004-02-03\", \"time\": \"09:05:07\"}"),
            std::string("\"records\": 7"),
            std::string("\"distinct_defects\": 6"),
            std::string("\"repeated_records\": 1"),
            std::string("\"sorted_keys\": 5"),
+           // A run of few records and no run record: nothing left out, the verdict its findings.
+           std::string("\"verdict\": \"findings\""),
+           std::string("\"complete\": true,\n  \"unsorted_records\": 0,\n"
+                       "  \"defect_dft_left_out\": false,\n  \"left_out\": [],\n"
+                       "  \"run_record\": null,\n"),
            std::string("\"lowest_lba\": 5"),
            std::string("\"highest_lba\": 4295033087"),
            std::string("\"sectors_per_zone\": 2097152"),
@@ -223,6 +231,52 @@ TEST_F(QrxreportOutput, MapReachesTheCapacityOrTheHighestDefect) {
             std::vector<uint64_t>{0});
 }
 
+TEST(QrxreportMapLevels, ThePageColoursCellsByTheConsolesLevels) {
+  const struct {
+    const char* name;
+    std::vector<qrxreport::ZoneCount> zones;
+    std::vector<std::string> swatches;  // the legend's, one a level
+  } cases[] = {
+      {"no cell over nine: a level a count",
+       {{0, 1}, {1, 2}, {2, 3}},
+       {"1 defect", "2 defects", "3 defects"}},
+      {"a dense log: ninths of the busiest cell",
+       {{0, 4500}, {1, 2500}, {2, 500}, {3, 501}, {4, 1}},
+       {"1 to 500 defects", "501 to 1000 defects", "1001 to 1500 defects", "1501 to 2000 defects",
+        "2001 to 2500 defects", "2501 to 3000 defects", "3001 to 3500 defects",
+        "3501 to 4000 defects", "4001 to 4500 defects"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qrxreport::Summary s;
+    s.zones = c.zones;
+    s.highest_lba = c.zones.back().zone * kZone;
+    const qrxreport::ZoneMap map = qrxreport::make_zone_map(s, std::nullopt);
+    const std::string svg = qrxreport::zone_map_svg(map);
+    std::vector<std::string> titles;
+    std::map<uint64_t, std::string> fills;  // a level's fill, the same wherever it is drawn
+    const std::regex swatch(
+        "<rect class=\"scale\"[^>]* fill=\"(#[0-9a-f]{6})\" "
+        "data-level=\"(\\d+)\"><title>([^<]*)</title>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), swatch);
+         it != std::sregex_iterator(); ++it) {
+      titles.push_back((*it)[3]);
+      fills[std::stoull((*it)[2])] = (*it)[1];
+    }
+    EXPECT_EQ(titles, c.swatches);
+    const std::regex cell(
+        "<rect class=\"zone\"[^>]* fill=\"(#[0-9a-f]{6})\" data-zone=\"\\d+\" data-zones=\"1\" "
+        "data-count=\"(\\d+)\"");
+    size_t cells = 0;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), cell); it != std::sregex_iterator();
+         ++it, ++cells) {
+      const uint64_t level = qrxreport::cell_level(std::stoull((*it)[2]), map.busiest);
+      EXPECT_EQ((*it)[1], fills[level]) << "a cell of " << (*it)[2] << " defects";
+    }
+    EXPECT_EQ(cells, c.zones.size());
+  }
+}
+
 TEST(QrxreportOptions, CommandLines) {
   const struct {
     std::vector<const char*> args;
@@ -297,10 +351,12 @@ TEST_F(QrxreportOutput, APageInThePlaceOfAFileItReadsIsRefusedAndTheFileKept) {
   write_base();
   fs::create_symlink(dir() / "defect.txt", scratch_.path() / "link-to-defect.txt");
   fs::create_hard_link(dir() / "sorted.bin", scratch_.path() / "hard-link-to-sorted.bin");
+  write_bytes(dir() / "qrxlog-run.json", "{}\n");  // a run record is read too
   const struct {
     std::string page;
     std::string input;
   } cases[] = {
+      {(dir() / "qrxlog-run.json").string(), "qrxlog-run.json"},
       {(dir() / "defect.bin").string(), "defect.bin"},
       {(dir() / "." / "defect.dft").string(), "defect.dft"},
       {(scratch_.path() / "link-to-defect.txt").string(), "defect.txt"},
@@ -316,6 +372,7 @@ TEST_F(QrxreportOutput, APageInThePlaceOfAFileItReadsIsRefusedAndTheFileKept) {
     EXPECT_EQ(read_bytes(dir() / c.input), before) << c.page;
   }
   // A page beside the files, new or already there, is written.
+  fs::remove(dir() / "qrxlog-run.json");
   for (const char* name : {"page.html", "page.html"}) {
     std::string out;
     EXPECT_EQ(run({dir().string(), "--html", (dir() / name).string()}, &out), 0);

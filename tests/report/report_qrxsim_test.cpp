@@ -3,14 +3,13 @@
 // findings, and the executable's exit status.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "sim/log_image.h"
 #include "tests/report/command_runner.h"
 #include "tests/report/damage_cases.h"
 #include "tests/report/log_fixture.h"
+#include "tests/report/qrxsim_run.h"
 #include "tests/support/test_backend.h"
 #include "tools/qrxreport/checks.h"
 #include "tools/qrxreport/log_files.h"
@@ -20,45 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The executables under test: from the environment when set, else the ones this build made.
-std::string executable(const char* variable, const char* built) {
-  const char* path = std::getenv(variable);
-  return path != nullptr && *path != '\0' ? path : built;
-}
-std::string qrxsim() {
-  return executable("QRX_QRXSIM", QRX_QRXSIM_BUILT);
-}
-std::string qrxreport_exe() {
-  return executable("QRX_QRXREPORT", QRX_QRXREPORT_BUILT);
-}
-
-// The model and serial the fixture writes, as IDENTIFY DEVICE pads them.
-constexpr const char* kModel = "FIXTURE DRIVE MODEL";
-constexpr const char* kSerial = "FX123456";
-
 class QrxreportOnQrxsim : public ::testing::Test {
  protected:
-  // Runs the program in `dir` (its defects directory made first) on a drive holding `records`,
-  // or on the built-in sample log when `records` is null.
-  void run_program(const fs::path& dir, const std::vector<FixtureRecord>* records) {
-    fs::create_directories(dir / "defects");
-    std::string image_option;
-    if (records != nullptr) {
-      sim::LogImageBuilder image;
-      image.marker(sim::LogImageBuilder::kStateRecorded, sim::LogImageBuilder::kStepAllPassed);
-      for (const FixtureRecord& r : *records) image.add(r.lba, r.step, r.other);
-      const std::string image_path = (dir / "drive.img").string();
-      ASSERT_TRUE(sim::write_image_file(image_path, image.build()));
-      image_option = " --image " + shell_quoted(image_path);
-    }
-    const std::string command = "cd " + shell_quoted(dir.string()) + " && timeout 600 " +
-                                shell_quoted(qrxsim()) + " --headless --keys esc,esc" +
-                                image_option + " --model " + shell_quoted(kModel) + " --serial " +
-                                shell_quoted(kSerial) +
-                                " --date 2004-02-03 --time 09:05:07 > qrxsim.out 2>&1";
-    ASSERT_EQ(run_shell(command), 0) << command << "\n" << read_bytes(dir / "qrxsim.out");
-  }
-
   std::vector<std::string> finding_lines(const fs::path& defects) {
     qrxreport::LogFiles files;
     std::string error;
@@ -79,7 +41,7 @@ std::vector<FixtureRecord> ascending(size_t count, uint64_t first = 0x100) {
 }
 
 TEST_F(QrxreportOnQrxsim, TheSampleLogRunAgrees) {
-  run_program(base() / "sample", nullptr);
+  run_qrxsim(base() / "sample", nullptr);
   EXPECT_EQ(finding_lines(base() / "sample" / "defects"), std::vector<std::string>{});
 }
 
@@ -101,7 +63,7 @@ TEST_F(QrxreportOnQrxsim, RunsOnChosenLogsAgreeAndMatchTheHandMadeFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = base() / ("run" + std::to_string(k++));
-    run_program(dir, &c.records);
+    run_qrxsim(dir, &c.records);
     if (HasFatalFailure()) return;
     EXPECT_EQ(finding_lines(dir / "defects"), std::vector<std::string>{});
 
@@ -121,9 +83,11 @@ TEST_F(QrxreportOnQrxsim, RunsOnChosenLogsAgreeAndMatchTheHandMadeFiles) {
 
 TEST_F(QrxreportOnQrxsim, DamagedCopiesOfARunDrawTheirFindings) {
   const std::vector<FixtureRecord> records = base_records();
-  run_program(base() / "good", &records);
+  run_qrxsim(base() / "good", &records);
   if (HasFatalFailure()) return;
   const fs::path good = base() / "good" / "defects";
+  // The cases damage the five files; the run record's own checks have tests of their own.
+  fs::remove(good / "qrxlog-run.json");
   for (const DamageCase& c : damage_cases()) {
     SCOPED_TRACE(c.name);
     const fs::path copy = base() / c.name;
@@ -136,7 +100,7 @@ TEST_F(QrxreportOnQrxsim, DamagedCopiesOfARunDrawTheirFindings) {
 
   // A defect.dft left over from another run, beside a run that sorted more than 4000 keys.
   const std::vector<FixtureRecord> many = ascending(4001);
-  run_program(base() / "many", &many);
+  run_qrxsim(base() / "many", &many);
   if (HasFatalFailure()) return;
   fs::copy_file(good / "defect.dft", base() / "many" / "defects" / "defect.dft");
   EXPECT_EQ(finding_lines(base() / "many" / "defects"),
@@ -147,9 +111,9 @@ TEST_F(QrxreportOnQrxsim, DamagedCopiesOfARunDrawTheirFindings) {
 
 TEST_F(QrxreportOnQrxsim, ExecutableExitStatus) {
   const std::vector<FixtureRecord> records = base_records();
-  run_program(base(), &records);
+  run_qrxsim(base(), &records);
   if (HasFatalFailure()) return;
-  const std::string report = shell_quoted(qrxreport_exe());
+  const std::string report = shell_quoted(qrxreport_executable());
   EXPECT_EQ(run_shell(report + " > agree.out"), 0);  // ./defects by default
   EXPECT_TRUE(read_bytes("agree.out").ends_with("Findings: none, all five files agree.\n"));
   EXPECT_EQ(run_shell(report + " defects --json > agree.json"), 0);

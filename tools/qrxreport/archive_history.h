@@ -23,6 +23,8 @@ struct RunHistory {
   std::optional<uint64_t> growth;  // defects its previous run lacks; none for the first run
   bool agree = true;
   uint64_t findings = 0;
+  std::optional<uint64_t> failed_commands;  // none for a run stored without a run record
+  std::vector<std::string> left_out;        // what a partial run left out; empty: complete
   std::string source, digest, imported_at;
 };
 

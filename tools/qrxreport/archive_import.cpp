@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "tools/qrxreport/archive_schema.h"
+#include "tools/qrxreport/left_out.h"
 #include "tools/qrxreport/run_digest.h"
 #include "tools/qrxreport/summary_text.h"
 
@@ -55,8 +56,8 @@ bool insert_run(const SqliteDb& db, const ArchivedRun& run, int64_t drive, int64
                 std::string* error) {
   Statement s(db, R"(
 INSERT INTO runs (drive_id, digest, run_at, records, sorted_keys, agree, source, imported_at,
-                  distinct_defects)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?8))");
+                  distinct_defects, failed_commands)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?8, ?9))");
   s.bind(1, drive).bind(2, run.digest);
   if (run.run_at) {
     s.bind(3, *run.run_at);
@@ -68,6 +69,11 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?8))"
       .bind(6, int64_t{run.findings.empty() ? 1 : 0})
       .bind(7, run.source)
       .bind(8, static_cast<int64_t>(run.lbas.size()));
+  if (run.failed_commands) {
+    s.bind(9, static_cast<int64_t>(*run.failed_commands));
+  } else {
+    s.bind_null(9);
+  }
   if (!s.run()) return failed(db, error);
   *run_id = sqlite3_last_insert_rowid(db.handle());
   return true;
@@ -91,7 +97,7 @@ bool insert_details(const SqliteDb& db, const ArchivedRun& run, int64_t run_id,
         .bind(4, finding_line(run.findings[k]));
     if (!finding.run()) return failed(db, error);
   }
-  return true;
+  return store_left_out(db, run_id, run.left_out, error);
 }
 
 }  // namespace
@@ -109,6 +115,8 @@ ArchivedRun archived_run(const LogFiles& files, const Summary& summary,
   run.sorted_keys = summary.sorted.size();
   run.lbas = summary.lbas;
   run.findings = findings;
+  if (summary.record) run.failed_commands = summary.record->failed.total;
+  run.left_out = left_out_notes(left_out(summary));
   run.source = files.dir;
   return run;
 }

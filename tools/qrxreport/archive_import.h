@@ -22,7 +22,9 @@ struct ArchivedRun {
   uint64_t sorted_keys = 0;
   std::vector<uint64_t> lbas;  // distinct, ascending
   std::vector<Finding> findings;
-  std::string source;  // the directory it came from
+  std::optional<uint64_t> failed_commands;  // from the run record; none without one
+  std::vector<std::string> left_out;        // what a partial run left out, as the report says it
+  std::string source;                       // the directory it came from
 };
 
 ArchivedRun archived_run(const LogFiles& files, const Summary& summary,

@@ -1,12 +1,17 @@
 #include "tools/qrxreport/archive_schema.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
+
+#include "tools/qrxreport/left_out.h"
+#include "tools/qrxreport/log_formats.h"
 
 namespace qrxreport {
 namespace {
 
-constexpr const char* kCreateVersion2 = R"(
+// Every table of version 3 but left_out.
+constexpr const char* kCreateVersion3 = R"(
 CREATE TABLE drives (
   id INTEGER PRIMARY KEY,
   model TEXT NOT NULL,
@@ -24,7 +29,8 @@ CREATE TABLE runs (
   source TEXT NOT NULL,
   imported_at TEXT NOT NULL,
   distinct_defects INTEGER NOT NULL DEFAULT 0,
-  new_defects INTEGER
+  new_defects INTEGER,
+  failed_commands INTEGER
 );
 CREATE INDEX runs_in_time_order ON runs (drive_id, run_at, id);
 CREATE TABLE defects (
@@ -41,13 +47,29 @@ CREATE TABLE findings (
 ) WITHOUT ROWID;
 )";
 
-// Version 1 had the same tables without the two counts, and runs indexed by drive alone.
+// Version 3's table of what partial runs left out, in a new archive and in an upgraded one.
+constexpr const char* kCreateLeftOut = R"(
+CREATE TABLE left_out (
+  run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  text TEXT NOT NULL,
+  PRIMARY KEY (run_id, position)
+) WITHOUT ROWID;
+)";
+
+// Version 1 had version 2's tables without the two counts, and runs indexed by drive alone.
 constexpr const char* kUpgrade1To2 = R"(
 ALTER TABLE runs ADD COLUMN distinct_defects INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE runs ADD COLUMN new_defects INTEGER;
 UPDATE runs SET distinct_defects = (SELECT count(*) FROM defects WHERE defects.run_id = runs.id);
 DROP INDEX runs_by_drive;
 CREATE INDEX runs_in_time_order ON runs (drive_id, run_at, id);
+)";
+
+// Version 2 had no run records: their failed commands stay unknown (NULL). What such a run left
+// out of its sorted lists and defect.dft follows from its counts, as the report says it.
+constexpr const char* kUpgrade2To3 = R"(
+ALTER TABLE runs ADD COLUMN failed_commands INTEGER;
 )";
 
 // The one integer that `sql` answers.
@@ -103,16 +125,41 @@ bool upgrade_from_1(SqliteDb* db, std::string* error) {
   return set_version(db, 2, error);
 }
 
+bool upgrade_from_2(SqliteDb* db, std::string* error) {
+  if (!db->exec(kUpgrade2To3, error) || !db->exec(kCreateLeftOut, error)) return false;
+  Statement partial(
+      *db, "SELECT id, records, sorted_keys FROM runs WHERE records > ?1 OR sorted_keys > ?2");
+  partial.bind(1, static_cast<int64_t>(kSortedCapacity))
+      .bind(2, static_cast<int64_t>(defect_dft::kRecords));
+  std::vector<std::pair<int64_t, LeftOut>> runs;
+  int status;
+  while ((status = partial.step()) == SQLITE_ROW) {
+    runs.push_back({partial.integer(0), LeftOut{static_cast<uint64_t>(partial.integer(1)),
+                                                static_cast<uint64_t>(partial.integer(2)),
+                                                {}}});
+  }
+  if (status != SQLITE_DONE) {
+    *error = db->error_text();
+    return false;
+  }
+  for (const auto& [id, left] : runs) {
+    if (!store_left_out(*db, id, left_out_notes(left), error)) return false;
+  }
+  return set_version(db, 3, error);
+}
+
 }  // namespace
 
 bool prepare_archive_schema(SqliteDb* db, std::string* error) {
   ArchiveState state;
   if (!read_state(*db, &state, error)) return false;
   if (state.application_id == 0 && state.version == 0 && state.tables == 0) {
-    return db->exec(kCreateVersion2, error) && set_version(db, kArchiveSchemaVersion, error);
+    return db->exec(kCreateVersion3, error) && db->exec(kCreateLeftOut, error) &&
+           set_version(db, kArchiveSchemaVersion, error);
   }
   if (!check_archive(state, error)) return false;
   if (state.version == 1 && !upgrade_from_1(db, error)) return false;
+  if (state.version <= 2 && !upgrade_from_2(db, error)) return false;
   return true;
 }
 
@@ -126,6 +173,20 @@ bool open_archive_for_reading(SqliteDb* db, std::string* error) {
   *error = "the archive has schema version " + std::to_string(state.version) +
            " and cannot be upgraded to " + std::to_string(kArchiveSchemaVersion) + ": " + *error;
   return false;
+}
+
+bool store_left_out(const SqliteDb& db, int64_t run_id, const std::vector<std::string>& notes,
+                    std::string* error) {
+  Statement note(db, "INSERT INTO left_out (run_id, position, text) VALUES (?1, ?2, ?3)");
+  for (size_t k = 0; k < notes.size(); ++k) {
+    note.reset();
+    note.bind(1, run_id).bind(2, static_cast<int64_t>(k + 1)).bind(3, notes[k]);
+    if (!note.run()) {
+      *error = db.error_text();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool refresh_growth(const SqliteDb& db, int64_t drive_id, int64_t changed_run, std::string* error) {

@@ -1,4 +1,5 @@
-// The checks of each file, and what they share; check_log runs them in file order.
+// The checks of each file, and what they share; check_log runs them in file order, the run
+// record last.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ void check_defect_txt(const FileData& file, const Reference& ref, std::vector<Fi
 void check_sorted_txt(const FileData& file, const Reference& ref, std::vector<Finding>* out);
 void check_sorted_bin(const FileData& file, const Reference& ref, std::vector<Finding>* out);
 void check_defect_dft(const FileData& file, const Reference& ref, std::vector<Finding>* out);
+void check_run_record(const FileData& file, const FileData& sorted_txt, const Reference& ref,
+                      std::vector<Finding>* out);
 
 // 1-based position of the first byte where the two differ (a missing byte differs); 0 if equal.
 size_t first_difference(const std::string& expected, const std::string& found);

@@ -66,6 +66,7 @@ std::vector<Finding> check_log(const LogFiles& files) {
   check_sorted_txt(files.sorted_txt, ref, &findings);
   check_sorted_bin(files.sorted_bin, ref, &findings);
   check_defect_dft(files.defect_dft, ref, &findings);
+  check_run_record(files.run_record, files.sorted_txt, ref, &findings);
   return findings;
 }
 

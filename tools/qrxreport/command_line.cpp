@@ -95,7 +95,8 @@ std::string commands_usage() {
          "archive checks the run in DIR and stores it in the SQLite database DB (made on first\n"
          "use); a run stored before is not stored again. Exit status: 0 stored, its files\n"
          "agree; 1 stored with its findings; 2 the run or the database cannot be read or\n"
-         "written (not a database, damaged, read-only, locked too long), or a bad command line.\n"
+         "written (not a database, damaged, read-only, locked too long), or a bad command line;\n"
+         "3 stored, its files agree but the run is partial.\n"
          "history lists the drives in DB, or the runs of the drive with SERIAL in time order.\n"
          "Exit status: 0 listed, 1 no drive has SERIAL, 2 the database cannot be read or a bad\n"
          "command line.\n";

@@ -16,9 +16,8 @@
 namespace qrxreport {
 namespace {
 
+// A run that is stored ends with the report's status for its verdict: 0, 1 or 3.
 namespace archive_status {
-constexpr int kStored = 0;
-constexpr int kStoredWithFindings = 1;
 constexpr int kCannotStore = 2;
 }  // namespace archive_status
 
@@ -94,8 +93,10 @@ int archive(const CommandOptions& o, std::ostream& out, std::ostream& err) {
     out << ", with " << run.findings.size()
         << (run.findings.size() == 1 ? " finding" : " findings");
   }
+  const LeftOut left = left_out(run.summary);
+  if (run.findings.empty() && !left.complete()) out << ", a partial run";
   out << "\n";
-  return run.findings.empty() ? archive_status::kStored : archive_status::kStoredWithFindings;
+  return verdict_status(verdict_of(run.findings, left));
 }
 
 int history(const CommandOptions& o, std::ostream& out, std::ostream& err) {

@@ -25,15 +25,21 @@ std::string runs_table(const CompareResult& r) {
     return run.findings.empty() ? std::string("none, all five files agree")
                                 : std::to_string(run.findings.size());
   };
+  const auto left = [](const char* id, const CheckedRun& run) {
+    const LeftOut left_out_of_run = left_out(run.summary);
+    return left_out_of_run.complete() ? std::string("nothing, the run is complete")
+                                      : html_left_out(id, left_out_of_run);
+  };
   std::string html = "<table class=\"summary\" id=\"runs\">\n";
   html += "<tr><td></td><td>OLD</td><td>NEW</td></tr>\n";
   html += both("Directory", mono(a.dir), mono(b.dir));
-  html += both("Drive model", mono(a.header.model), mono(b.header.model));
-  html += both("Drive serial", mono(a.header.serial), mono(b.header.serial));
+  html += both("Drive model", mono(trimmed(a.header.model)), mono(trimmed(b.header.model)));
+  html += both("Drive serial", mono(trimmed(a.header.serial)), mono(trimmed(b.header.serial)));
   html += both("Run", run_date_time_text(a), run_date_time_text(b));
   html += both("Records", std::to_string(a.records), std::to_string(b.records));
   html += both("Distinct defects", std::to_string(a.distinct), std::to_string(b.distinct));
   html += both("Findings", findings(r.old_run), findings(r.new_run));
+  html += both("Left out", left("old-left-out", r.old_run), left("new-left-out", r.new_run));
   return html + "</table>\n";
 }
 
@@ -76,8 +82,8 @@ std::string status_line(const CompareResult& r) {
 
 std::string compare_html(const CompareResult& r, std::optional<uint64_t> capacity_sectors) {
   const Summary& after = r.new_run.summary;
-  std::string html =
-      html_page_start("Defect log of " + html_text(after.header.model) + ": two runs compared");
+  std::string html = html_page_start("Defect log of " + html_text(trimmed(after.header.model)) +
+                                     ": two runs compared");
   html += status_line(r);
   if (r.forced) html += "<p>The runs are of different drives; compared because of --force.</p>\n";
   html += runs_table(r);

@@ -14,6 +14,7 @@ std::string run_object(const CheckedRun& run) {
          "    \"drive\": " + json_drive(s) + ",\n" + "    \"run\": " + json_run_time(s) + ",\n" +
          "    \"records\": " + std::to_string(s.records) + ",\n" +
          "    \"distinct_defects\": " + std::to_string(s.distinct) + ",\n" +
+         json_left_out_members(left_out(s), "    ") +
          "    \"findings\": " + json_findings(run.findings, "    ") + "\n  }";
 }
 

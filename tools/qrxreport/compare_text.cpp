@@ -8,9 +8,8 @@
 namespace qrxreport {
 namespace {
 
-std::string drive_text(const Summary& s) {
-  return "model \"" + terminal_text(s.header.model) + "\", serial \"" +
-         terminal_text(s.header.serial) + "\"";
+std::string drive_line(const Summary& s) {
+  return "model " + drive_text(s.header.model) + ", serial " + drive_text(s.header.serial);
 }
 
 std::string run_line(const Summary& s) {
@@ -19,11 +18,10 @@ std::string run_line(const Summary& s) {
          ")";
 }
 
-std::string findings_text(const char* label, const std::vector<Finding>& findings) {
-  if (findings.empty()) return field(label, "none, all five files agree");
-  std::string out = field(label, std::to_string(findings.size()));
-  for (const Finding& f : findings) out += "  " + terminal_text(finding_line(f)) + "\n";
-  return out;
+std::string findings_text(const char* label, const CheckedRun& run) {
+  std::string head = field(label, "");
+  head.pop_back();  // the line end: the verdict follows on the same line
+  return verdict_text(head, "", run.findings, left_out(run.summary));
 }
 
 std::string lba_list(const char* label, const std::vector<uint64_t>& lbas) {
@@ -42,17 +40,20 @@ std::string compare_text(const CompareResult& r) {
   std::string out =
       "qrxreport compare: " + terminal_text(before.dir) + " -> " + terminal_text(after.dir) + "\n";
   if (r.same_drive) {
-    out += field("Drive model:", "\"" + terminal_text(after.header.model) + "\"");
-    out += field("Drive serial:", "\"" + terminal_text(after.header.serial) + "\"");
+    out += field("Drive model:", drive_text(after.header.model));
+    out += field("Drive serial:", drive_text(after.header.serial));
   } else {
     out += "Different drives:\n";
-    out += "  OLD " + drive_text(before) + "\n";
-    out += "  NEW " + drive_text(after) + "\n";
+    out += "  OLD " + drive_line(before) + "\n";
+    out += "  NEW " + drive_line(after) + "\n";
+    if (drive_line(before) == drive_line(after)) {
+      out += "  (as written, they differ in trailing blanks)\n";
+    }
   }
   out += field("Old run:", run_line(before));
   out += field("New run:", run_line(after));
-  out += findings_text("Findings in OLD:", r.old_run.findings);
-  out += findings_text("Findings in NEW:", r.new_run.findings);
+  out += findings_text("Findings in OLD:", r.old_run);
+  out += findings_text("Findings in NEW:", r.new_run);
   if (!r.comparison) {
     return out + "Not compared: the runs are of different drives (--force compares them).\n";
   }

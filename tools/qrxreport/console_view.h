@@ -14,13 +14,15 @@ namespace qrxreport {
 constexpr size_t kConsoleColumns = 80;
 // Map rows at most, so that the whole view and a line after it fit on a 25-line screen.
 constexpr uint64_t kConsoleMapRows = 12;
-// Findings listed at most; the plain report lists them all.
-constexpr size_t kConsoleFindings = 3;
+// Lines under the files' line at most, findings first, then what a partial run left out; the
+// plain report lists them all.
+constexpr size_t kConsoleDetails = 3;
 
 // What a character means, for the colour a terminal gives it.
 enum class Shade {
   kPlain,
   kAgree,        // "all five files agree"
+  kPartial,      // the files agree, but the run left something out
   kFindings,     // the findings line
   kFewDefects,   // a map cell with up to half of the busiest cell's defects
   kManyDefects,  // a map cell with more

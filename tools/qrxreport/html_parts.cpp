@@ -14,6 +14,7 @@ h2 { font-size: 16px; margin: 24px 0 8px; }
 .status { padding: 8px 12px; border-radius: 4px; display: inline-block; font-weight: 600; }
 .status.agree { background: #e3f4e6; color: #135e25; }
 .status.disagree { background: #fbe4e4; color: #8a1414; }
+.status.partial { background: #fdf3d8; color: #6b4d00; }
 table.summary td { padding: 2px 16px 2px 0; vertical-align: top; }
 table.summary td:first-child { color: #555; }
 .mono, .sorted-list, .findings { font-family: ui-monospace, monospace; }
@@ -61,6 +62,36 @@ std::string map_caption(const ZoneMap& map, std::optional<uint64_t> capacity) {
   }
   return "<p>" + text + ". Rows of " + std::to_string(kMapColumns) +
          " cells; hover a cell for its count.</p>\n";
+}
+
+std::string html_status(const std::vector<Finding>& findings, const LeftOut& left_out) {
+  switch (verdict_of(findings, left_out)) {
+    case Verdict::kFindings:
+      return "<p class=\"status disagree\" id=\"status\">" + std::to_string(findings.size()) +
+             (findings.size() == 1 ? " finding" : " findings") + ": the files disagree.</p>\n";
+    case Verdict::kPartial:
+      return "<p class=\"status partial\" id=\"status\">The five files agree, but the run is "
+             "partial.</p>\n";
+    case Verdict::kComplete:
+      break;
+  }
+  return "<p class=\"status agree\" id=\"status\">All five files agree.</p>\n";
+}
+
+std::string html_left_out(const std::string& id, const LeftOut& left_out) {
+  if (left_out.complete()) return "";
+  std::string html = "<ul class=\"left-out\" id=\"" + id + "\">\n";
+  for (const std::string& note : left_out_notes(left_out)) {
+    html += "<li>" + html_text(note) + "</li>\n";
+  }
+  if (left_out.failed.total > 0) {
+    html += "<li>Failed drive commands, from the run record:\n<ul class=\"mono\">\n";
+    for (const std::string& line : failed_command_lines(left_out.failed)) {
+      html += "<li>" + html_text(line) + "</li>\n";
+    }
+    html += "</ul></li>\n";
+  }
+  return html + "</ul>\n";
 }
 
 std::string html_findings_section(const std::string& heading,

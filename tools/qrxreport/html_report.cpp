@@ -13,11 +13,12 @@ namespace {
 
 std::string summary_table(const Summary& s) {
   std::string html = "<table class=\"summary\">\n";
-  html += html_row("Drive model",
-                   "<span class=\"mono\" id=\"model\">" + html_text(s.header.model) + "</span>");
-  html += html_row("Drive serial",
-                   "<span class=\"mono\" id=\"serial\">" + html_text(s.header.serial) + "</span>");
+  html += html_row("Drive model", "<span class=\"mono\" id=\"model\">" +
+                                      html_text(trimmed(s.header.model)) + "</span>");
+  html += html_row("Drive serial", "<span class=\"mono\" id=\"serial\">" +
+                                       html_text(trimmed(s.header.serial)) + "</span>");
   html += html_row("Run", run_date_time_text(s));
+  if (s.record) html += html_row("Run record", html_text(run_record_text(*s.record)));
   html += html_row("Records", "<span id=\"records\">" + std::to_string(s.records) + "</span>");
   html += html_row("Distinct defects", std::to_string(s.distinct));
   html += html_row("Repeated records", std::to_string(s.repeated));
@@ -49,13 +50,10 @@ std::string sorted_list(const Summary& s) {
 std::string html_report(const Summary& summary, const std::vector<Finding>& findings,
                         std::optional<uint64_t> capacity_sectors) {
   const ZoneMap map = make_zone_map(summary, capacity_sectors);
-  const std::string title = "Defect log of " + html_text(summary.header.model);
+  const std::string title = "Defect log of " + html_text(trimmed(summary.header.model));
+  const LeftOut left = left_out(summary);
   std::string html = html_page_start(title);
-  html += findings.empty()
-              ? "<p class=\"status agree\" id=\"status\">All five files agree.</p>\n"
-              : "<p class=\"status disagree\" id=\"status\">" + std::to_string(findings.size()) +
-                    (findings.size() == 1 ? " finding" : " findings") +
-                    ": the files disagree.</p>\n";
+  html += html_status(findings, left) + html_left_out("left-out", left);
   html += summary_table(summary);
   html += "<h2>Defects per zone</h2>\n" + map_caption(map, capacity_sectors);
   html += "<div class=\"scroll\">" + zone_map_svg(map) + "</div>\n" + busiest_list(summary);

@@ -1,4 +1,5 @@
-// The summary and the findings as one JSON document (field names in docs/qrxreport.md).
+// The summary and the findings as one JSON document (its fields in docs/qrxreport.1 and the
+// README).
 #pragma once
 
 #include <string>
@@ -9,7 +10,9 @@
 
 namespace qrxreport {
 
-constexpr int kJsonFormatVersion = 1;
+// Of every document qrxreport writes. 2: the verdict tells a partial run from a complete one,
+// drives carry their trimmed model and serial, a run its run record.
+constexpr int kJsonFormatVersion = 2;
 
 std::string json_report(const Summary& summary, const std::vector<Finding>& findings,
                         int exit_status);

@@ -59,7 +59,8 @@ bool read_log_files(const std::string& dir, LogFiles* files, std::string* error)
          read_one(base, file_name::kDefectTxt, true, &files->defect_txt, error) &&
          read_one(base, file_name::kSortedTxt, true, &files->sorted_txt, error) &&
          read_one(base, file_name::kSortedBin, true, &files->sorted_bin, error) &&
-         read_one(base, file_name::kDefectDft, false, &files->defect_dft, error);
+         read_one(base, file_name::kDefectDft, false, &files->defect_dft, error) &&
+         read_one(base, file_name::kRunRecord, false, &files->run_record, error);
 }
 
 std::array<const FileData*, 5> files_in_order(const LogFiles& files) {
@@ -68,7 +69,10 @@ std::array<const FileData*, 5> files_in_order(const LogFiles& files) {
 }
 
 std::string input_at(const LogFiles& files, const std::string& path) {
-  for (const FileData* file : files_in_order(files)) {
+  const auto five = files_in_order(files);
+  std::vector<const FileData*> read(five.begin(), five.end());
+  read.push_back(&files.run_record);
+  for (const FileData* file : read) {
     if (!file->present) continue;
     const fs::path input = fs::path(files.dir) / file->name;
     std::error_code ec;

@@ -13,6 +13,9 @@ constexpr std::string_view kDefectTxt = "defect.txt";
 constexpr std::string_view kSortedTxt = "sorted.txt";
 constexpr std::string_view kSortedBin = "sorted.bin";
 constexpr std::string_view kDefectDft = "defect.dft";
+// The program's record of the run beside the five files (docs/qrxlog-run.md); older programs
+// write none.
+constexpr std::string_view kRunRecord = "qrxlog-run.json";
 }  // namespace file_name
 
 // The program keeps at most this many keys for the sort; later records are listed but not sorted.

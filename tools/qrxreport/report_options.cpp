@@ -75,8 +75,10 @@ std::string report_usage() {
          "  --html FILE          also write a self-contained HTML page with a map of the drive\n"
          "  --capacity SECTORS   draw the map up to this many sectors (default: the highest "
          "defect)\n"
-         "Exit status: 0 all files agree, 1 findings, 2 a file cannot be read or a bad command "
-         "line.\n";
+         "Exit status: 0 all files agree and the run is complete, 1 findings, 2 a file cannot\n"
+         "be read or a bad command line, 3 the files agree but the run is partial (more than\n"
+         "12000 records, whose keys are not all sorted; no defect.dft for more than 4000\n"
+         "keys; or drive commands that failed, from qrxlog-run.json beside the files).\n";
 }
 
 std::string bad_command_line(const std::string& error) {

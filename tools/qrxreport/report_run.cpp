@@ -16,6 +16,18 @@
 
 namespace qrxreport {
 
+int verdict_status(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kPartial:
+      return exit_status::kPartial;
+    case Verdict::kFindings:
+      return exit_status::kFindings;
+    case Verdict::kComplete:
+      break;
+  }
+  return exit_status::kAgree;
+}
+
 int run_report(const ReportOptions& options, std::ostream& out, std::ostream& err) {
   LogFiles files;
   std::string error;
@@ -25,7 +37,7 @@ int run_report(const ReportOptions& options, std::ostream& out, std::ostream& er
   }
   const std::vector<Finding> findings = check_log(files);
   const Summary summary = summarize(files);
-  const int status = findings.empty() ? exit_status::kAgree : exit_status::kFindings;
+  const int status = verdict_status(verdict_of(findings, left_out(summary)));
 
   if (!options.html_path.empty()) {
     if (const std::string input = input_at(files, options.html_path); !input.empty()) {

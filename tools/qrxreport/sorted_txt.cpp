@@ -85,4 +85,8 @@ SortedTxtHeader parse_sorted_txt_header(const std::vector<TextLine>& lines) {
   return header;
 }
 
+std::string trimmed(const std::string& text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 }  // namespace qrxreport

@@ -38,4 +38,7 @@ struct SortedTxtHeader {
 // Whatever of the header the lines hold; fields of missing or malformed lines stay empty.
 SortedTxtHeader parse_sorted_txt_header(const std::vector<TextLine>& lines);
 
+// A model or serial as a person reads it: without the blanks that IDENTIFY DEVICE pads it with.
+std::string trimmed(const std::string& text);
+
 }  // namespace qrxreport

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "tools/qrxreport/check_parts.h"
 #include "tools/qrxreport/defect_records.h"
@@ -41,6 +42,11 @@ Summary summarize(const LogFiles& files) {
   for (size_t offset = sorted_bin::kCountBytes; offset + sorted_bin::kKeyBytes <= sorted.size();
        offset += sorted_bin::kKeyBytes) {
     summary.sorted.push_back(read_le32(sorted, offset));
+  }
+  RunRecord record;
+  std::string problem;
+  if (files.run_record.present && parse_run_record(files.run_record.bytes, &record, &problem)) {
+    summary.record = std::move(record);
   }
   return summary;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/qrxreport/log_files.h"
+#include "tools/qrxreport/run_record.h"
 #include "tools/qrxreport/sorted_txt.h"
 
 namespace qrxreport {
@@ -33,6 +34,8 @@ struct Summary {
   std::vector<ZoneCount> zones;  // every zone holding a defect, in LBA order
   std::vector<StepCount> steps;  // records per step value, every value present, ascending
   std::vector<uint32_t> sorted;  // the keys sorted.bin lists
+  // The run record beside the files; none without one, or when it is refused (a finding says so).
+  std::optional<RunRecord> record;
 };
 
 Summary summarize(const LogFiles& files);

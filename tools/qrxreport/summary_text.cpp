@@ -14,6 +14,34 @@ std::string field(const char* label, const std::string& value) {
   return head + value + "\n";
 }
 
+std::string drive_text(const std::string& model_or_serial) {
+  return "\"" + terminal_text(trimmed(model_or_serial)) + "\"";
+}
+
+std::string run_record_text(const RunRecord& record) {
+  return "exit status " + std::to_string(record.exit_status) + " (" +
+         terminal_text(record.outcome) + ")";
+}
+
+std::string verdict_text(const std::string& head, const std::string& end,
+                         const std::vector<Finding>& findings, const LeftOut& left_out) {
+  const Verdict verdict = verdict_of(findings, left_out);
+  if (verdict == Verdict::kComplete) return head + "none, all five files agree" + end + "\n";
+  std::string out;
+  if (verdict == Verdict::kPartial) {
+    out = head + "none, the five files agree, but the run is partial:\n";
+  } else {
+    out = head + std::to_string(findings.size()) + "\n";
+    for (const Finding& f : findings) out += "  " + terminal_text(finding_line(f)) + "\n";
+    if (!left_out.complete()) out += "The run is partial:\n";
+  }
+  for (const std::string& note : left_out_notes(left_out)) out += "  " + terminal_text(note) + "\n";
+  for (const std::string& line : failed_command_lines(left_out.failed)) {
+    out += "    " + terminal_text(line) + "\n";
+  }
+  return out;
+}
+
 std::string lba_text(uint64_t lba) {
   return std::to_string(lba) + " (0x" + lba_hex(lba) + ")";
 }
@@ -45,9 +73,10 @@ std::string run_date_time_text(const Summary& summary) {
 
 std::string summary_text(const Summary& summary, const std::vector<Finding>& findings) {
   std::string out = "qrxreport: " + terminal_text(summary.dir) + "\n";
-  out += field("Drive model:", "\"" + terminal_text(summary.header.model) + "\"");
-  out += field("Drive serial:", "\"" + terminal_text(summary.header.serial) + "\"");
+  out += field("Drive model:", drive_text(summary.header.model));
+  out += field("Drive serial:", drive_text(summary.header.serial));
   out += field("Run:", run_date_time_text(summary));
+  if (summary.record) out += field("Run record:", run_record_text(*summary.record));
   out += field("Records:", std::to_string(summary.records));
   out += field("Distinct defects:", std::to_string(summary.distinct));
   out += field("Repeated records:", std::to_string(summary.repeated));
@@ -61,10 +90,7 @@ std::string summary_text(const Summary& summary, const std::vector<Finding>& fin
     out += "  " + zone_range_text(z.zone) + ": " + std::to_string(z.defects) +
            (z.defects == 1 ? " defect\n" : " defects\n");
   }
-  if (findings.empty()) return out + "Findings: none, all five files agree.\n";
-  out += "Findings: " + std::to_string(findings.size()) + "\n";
-  for (const Finding& f : findings) out += "  " + terminal_text(finding_line(f)) + "\n";
-  return out;
+  return out + verdict_text("Findings: ", ".", findings, left_out(summary));
 }
 
 }  // namespace qrxreport

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/qrxreport/findings.h"
+#include "tools/qrxreport/left_out.h"
 #include "tools/qrxreport/summary.h"
 
 namespace qrxreport {
@@ -20,6 +21,16 @@ std::string run_date_time_text(const Summary& summary);
 
 // "Records:           7": the label in 19 columns, the value, a line end.
 std::string field(const char* label, const std::string& value);
+// "\"QRX SIMULATED DRIVE\"": a model or serial trimmed, escaped for a terminal, in quotes.
+std::string drive_text(const std::string& model_or_serial);
+// "exit status 9 (read with errors)": how the run record says the run ended.
+std::string run_record_text(const RunRecord& record);
+
+// The verdict on a run's files, in lines: `head` ("Findings: ") then "none, all five files
+// agree" and `end`, or the number of findings and a line each; then what a partial run left out,
+// a line each, with the failed drive commands of the run record under their note.
+std::string verdict_text(const std::string& head, const std::string& end,
+                         const std::vector<Finding>& findings, const LeftOut& left_out);
 // "5 (0x000000000005)"
 std::string lba_text(uint64_t lba);
 // "zone 145 (LBA 304087040 to 306184191)"

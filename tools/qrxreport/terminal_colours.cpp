@@ -22,6 +22,7 @@ std::optional<int> colour_of(Shade shade) {
     case Shade::kFindings:
     case Shade::kManyDefects:
       return kRed;
+    case Shade::kPartial:
     case Shade::kFewDefects:
       return kYellow;
     case Shade::kPlain:

@@ -15,6 +15,17 @@ namespace qrxreport {
 constexpr uint64_t kMaxMapCells = 16384;
 constexpr uint64_t kMapColumns = 64;
 
+// A cell is drawn at one of nine levels: its defects in ninths of the busiest cell's, rounded up,
+// so that a dense log still shows where its defects lie; on a map whose busiest cell holds nine
+// or fewer, the level is the count itself.
+constexpr uint64_t kLevels = 9;
+// 0 for an empty cell, else 1 to kLevels.
+uint64_t cell_level(uint64_t count, uint64_t busiest);
+// The most defects a cell of `level` holds on a map whose busiest cell holds `busiest`.
+uint64_t level_ceiling(uint64_t level, uint64_t busiest);
+// True when the levels are the counts themselves: no cell holds more than kLevels.
+bool levels_are_counts(uint64_t busiest);
+
 struct ZoneMap {
   uint64_t zones = 0;           // 1 GB zones from LBA 0 to the capacity or the highest defect
   uint64_t zones_per_cell = 1;  // a power of two
