@@ -180,10 +180,15 @@ class Pc:
         return self._command("human-monitor-command", **{"command-line": line})
 
     def screen(self):
+        """The screen now, or None while the dump holds no 80 x 25 cells of the font."""
         self.screens += 1
         path = os.path.join(self.work, f"{self.name}.screen{self.screens}.ppm")
         self.monitor(f"screendump {path}")
-        return console_screen.Screen(path, self.font)
+        try:
+            return console_screen.Screen(path, self.font)
+        except console_screen.NoScreen:
+            os.unlink(path)
+            return None
 
     def wait_for(self, what, test, seconds):
         """The first screen that passes test, polled; Failure with the last screen after seconds."""
@@ -192,12 +197,15 @@ class Pc:
             if self.process.poll() is not None:
                 raise Failure(f"{self.name}: the PC went off while waiting for {what}")
             screen = self.screen()
-            if test(screen):
+            if screen and test(screen):
                 return screen
             if time.monotonic() > deadline:
-                raise Failure(f"{self.name}: no {what} after {seconds} s; the screen:\n{screen.text()}")
-            os.unlink(screen.path)
+                shown = screen.text() if screen else "no console of the font's cells"
+                raise Failure(f"{self.name}: no {what} after {seconds} s; the screen:\n{shown}")
+            if screen:
+                os.unlink(screen.path)
             time.sleep(POLL_SECONDS)
+
 
     def key(self, name):
         self.monitor(f"sendkey {name}")
