@@ -12,7 +12,13 @@ export TERM=linux
 readonly LABEL=QRXLOG
 readonly STICK=/mnt/stick
 readonly CONSOLE=/dev/tty1
-readonly FONT=/usr/share/consolefonts/console.psf
+# The console fonts, console-WIDTHxHEIGHT.psf after the cells they draw (usb/build-image.sh).
+readonly FONTS=/usr/share/consolefonts
+# The framebuffer fonts' cells, the largest first; VGA text mode (BIOS) has no framebuffer and
+# its own 8 x 16 cells fill the screen.
+readonly FRAMEBUFFER_CELLS="16x32 14x28 12x24 11x22 10x20"
+readonly TEXT_MODE_CELLS=8x16
+readonly FRAMEBUFFER_SIZE=/sys/class/graphics/fb0/virtual_size
 # The kernel modules the stick needs, in load order, as usb/build-image.sh chose them.
 readonly MODULES=/etc/stick-modules
 # USB disks show up a second or two after their controller's driver loads; a stick that has not
@@ -36,6 +42,7 @@ readonly RUN_RECORD=qrxlog-run.json
 # screen, would scroll that screen's top rows away.
 readonly QRXLOG_MESSAGES=/tmp/qrxlog-stderr.txt
 readonly SCREEN_COLUMNS=80
+readonly SCREEN_ROWS=25
 
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
@@ -43,10 +50,27 @@ mount -t devtmpfs devtmpfs /dev
 # Only emergencies: a kernel message would write over the program's screen.
 dmesg -n 1
 
+# The cells of the largest font whose 80 x 25 cells fit on the framebuffer: the program's
+# screen then fills as much of it as a font can.
+console_cells() {
+  local size width height cells
+  size=$(cat $FRAMEBUFFER_SIZE 2>/dev/null) || { echo $TEXT_MODE_CELLS; return; }
+  width=${size%,*}
+  height=${size#*,}
+  for cells in $FRAMEBUFFER_CELLS; do
+    if [ $((width / ${cells%x*})) -ge $SCREEN_COLUMNS ] &&
+      [ $((height / ${cells#*x})) -ge $SCREEN_ROWS ]; then
+      echo "$cells"
+      return
+    fi
+  done
+  echo $TEXT_MODE_CELLS
+}
+
 exec <$CONSOLE >$CONSOLE 2>&1
-setfont $FONT
-# The program's screen is 80 x 25; a framebuffer console (UEFI) is larger and shrinks to it.
-stty rows 25 cols 80
+setfont "$FONTS/console-$(console_cells).psf"
+# The program's screen is 80 x 25; a framebuffer console larger than that shrinks to it.
+stty rows $SCREEN_ROWS cols $SCREEN_COLUMNS
 
 # Keys pressed before a question was on the screen must not answer it.
 drop_typed_keys() {

@@ -9,7 +9,9 @@ task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Pe
      the same files, with its line on the last row; read back with mtools after the power-off, the
      five files byte for byte against a qrxsim run on the same drive image, model, serial, date
      and time, the run record beside them saying the run is complete, and the stick's database of
-     runs holding that run once, as qrxreport archives it.
+     runs holding that run once, as qrxreport archives it. The screen's 80 x 25 cells fill the
+     screen dump: VGA text mode on SeaBIOS, OVMF's 1280 x 800 framebuffer with the stick's
+     16 x 32 font.
   2. The stick's own PCI_CONF.ADR, the defaults, which name no card of this PC. The second boot
      shows the Time out prompt; Escape ends the run, whose screen stays with the line below it
      saying that nothing was read; the run leaves no directory, the first run's files are still
@@ -45,7 +47,12 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import console_screen  # noqa: E402
 
-FONT = "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz"
+# The fonts the stick draws the console with: VGA's in BIOS text mode, and the one whose 80 x 25
+# cells fill OVMF's 1280 x 800 framebuffer.
+FONTS = {
+    "seabios": "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz",
+    "ovmf": "/usr/share/consolefonts/CyrSlav-Terminus32x16.psf.gz",
+}
 OVMF_CODE = "/usr/share/OVMF/OVMF_CODE_4M.fd"
 OVMF_VARS = "/usr/share/OVMF/OVMF_VARS_4M.fd"
 
@@ -87,7 +94,7 @@ RUNS_DB = "qrxlog-runs.db"
 RUNS_DB_JOURNAL = RUNS_DB + "-journal"
 # The view stands above the stick's line, which has the last row to itself.
 VIEW_ROWS = 24
-COLUMNS = 80
+COLUMNS, ROWS = 80, 25
 NOT_ARCHIVED_LINE = f"This run could not be added to {RUNS_DB} on the stick."
 NOT_A_DATABASE = b"A note, not a database: the runs are in defects.\r\n" * 100
 # The view's first rows: its directory, the drive, the run's counts (after the fixed-width date
@@ -387,7 +394,8 @@ def expect_same_files(dir_a, dir_b, what):
 def boot(work, name, firmware, stick, args, steps, write_protected=False, log_image=None):
     """Boots the stick once and runs steps(pc) on the running PC: what it returns, and the boot's
     time. The drive holds LOG_IMAGE, by default the test's log."""
-    pc = Pc(work, name, firmware, stick, log_image or args.log_image, args.font, write_protected)
+    pc = Pc(work, name, firmware, stick, log_image or args.log_image, args.fonts[firmware],
+            write_protected)
     try:
         result = steps(pc)
     finally:
@@ -415,6 +423,15 @@ def expect_qrxsim_files(firmware, args, work, shipped, run, got, log_image, stat
         "--image", log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
         "--date", "%04d-%02d-%02d" % stamp[:3], "--time", "%02d:%02d:%02d" % stamp[3:]], status)
     expect_same_files(got, os.path.join(sim, "defects"), f"{firmware}: {what} against qrxsim")
+
+
+def expect_fills_screen(firmware, screen):
+    """The console's 80 x 25 cells cover the whole screen dump: VGA text mode's 9 x 16 cells, or
+    on a framebuffer the font's, which is as tall as the dump's height over 25 rows."""
+    cells = (COLUMNS * screen.cell_width, ROWS * screen.font.height)
+    expect((screen.width, screen.height) == cells,
+           f"{firmware}: the screen dump is {screen.width} x {screen.height}; 80 x 25 cells of"
+           f" {screen.cell_width} x {screen.font.height} cover {cells[0]} x {cells[1]} of it")
 
 
 def drive_run(firmware, args, work, stick, shipped, times):
@@ -448,6 +465,7 @@ def drive_run(firmware, args, work, stick, shipped, times):
     screen_matches(final, [(1, 1, f"qrxreport: defects/{run}"), VIEW_DRIVE,
                            (VIEW_RECORDS_COLUMN, 3, f"Records {args.records} "), VIEW_AGREE],
                    f"{firmware}: the drive run's summary")
+    expect_fills_screen(firmware, final)
     stored = fetch_runs_db(stick, os.path.join(work, "runs-after-boot1.db"))
     expect(len(stored[0]) == 1, f"{firmware}: after the first boot {RUNS_DB} holds {stored[0]}")
     model, serial, records = stored[0][0][:2] + stored[0][0][4:5]
@@ -611,7 +629,7 @@ def main():
     args = parser.parse_args()
     args.image, args.qrxsim, args.qrxreport, args.log_image = (
         os.path.abspath(p) for p in (args.image, args.qrxsim, args.qrxreport, args.log_image))
-    args.font = console_screen.Font(FONT)
+    args.fonts = {firmware: console_screen.Font(path) for firmware, path in FONTS.items()}
     shutil.rmtree(args.work, ignore_errors=True)
     failed = False
     try:
