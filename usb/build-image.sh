@@ -60,8 +60,9 @@ kernel=$top/build/pc/kernel
 work=$(mktemp -d "${TMPDIR:-/tmp}/qrx-usb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# 1. The initramfs: the stick's init, qrxlog, qrxreport (with SQLite and ncurses' terminfo
-# library) and tput for the view after a run, setfont and its Cyrillic fonts, the modules.
+# 1. The initramfs: the stick's init and its JSON reader, qrxlog, qrxreport (with SQLite and
+# ncurses' terminfo library) and tput for the screens after a run, setfont and its Cyrillic fonts,
+# the modules.
 font_args=()
 for font in "${FONTS[@]}"; do
   cells=${font%%:*}
@@ -73,7 +74,7 @@ for m in "${MODULES[@]}"; do module_args+=(--module "$m"); done
 printf '%s\n' "${MODULES[@]}" > "$work/stick-modules"
 "$top/pc/initramfs.sh" -o "$work/initrd.img" --init "$here/init.sh" \
   --bin "$qrxlog" --bin "$qrxreport" --bin "$(command -v tput)" --bin "$(command -v setfont)" \
-  "${font_args[@]}" \
+  "${font_args[@]}" --add "$here/json-fields.awk:/usr/lib/qrxlog/json-fields.awk" \
   --add "$work/stick-modules:/etc/stick-modules" "${module_args[@]}"
 
 # 2. The FAT partition, filled with mtools.

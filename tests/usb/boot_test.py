@@ -23,8 +23,9 @@ task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Pe
   4. On SeaBIOS, a boot with the stick write-protected says so, runs nothing and changes nothing.
   5. On SeaBIOS, a drive run with a file that is not a database in the database's place: the view,
      a note above the last line that the run was not added, the file unchanged.
-The screen is read from QEMU's screen dump by the console font's glyphs; keys go in through the
-monitor's sendkey, as key presses on the PC's keyboard.
+Before the boots, the stick's initramfs is checked for its drivers, and its JSON reader for what
+it makes of a table of documents. The screen is read from QEMU's screen dump by the console
+font's glyphs; keys go in through the monitor's sendkey, as key presses on the PC's keyboard.
 
     boot_test.py --image IMG --qrxsim QRXSIM --qrxreport QRXREPORT --log-image LOG --records N
                  --work DIR [--firmware NAME]...
@@ -89,6 +90,8 @@ WRITE_PROTECTED_LINE = "The stick QRXLOG is write-protected: nothing was run. Pr
 STICK_SIDE_FIRMWARE = "seabios"
 ATA_DRIVERS = "/drivers/ata/"
 STICK_DRIVERS = ["xhci-pci.ko", "ehci-pci.ko", "usb-storage.ko", "sd_mod.ko", "vfat.ko", "nls_cp437.ko"]
+# The stick's JSON reader in its initramfs, run here by busybox's awk as the stick runs it.
+JSON_READER = "usr/lib/qrxlog/json-fields.awk"
 # Every run on the stick in qrxreport's archive, and what SQLite leaves beside it while it writes.
 RUNS_DB = "qrxlog-runs.db"
 RUNS_DB_JOURNAL = RUNS_DB + "-journal"
@@ -344,11 +347,24 @@ def screen_matches(screen, placements, what):
            f"the screen:\n{screen.text()}")
 
 
-def test_stick_drivers(args, work):
-    """The stick's initramfs holds the USB and FAT drivers and no ATA driver, as a module or built in."""
+def initramfs_file(initrd, pattern):
+    """The contents of the files in the gzip'd cpio archive INITRD whose names match PATTERN."""
+    return subprocess.run(["cpio", "-i", "--to-stdout", "--quiet", pattern],
+                          input=gzip.decompress(open(initrd, "rb").read()), check=True,
+                          capture_output=True).stdout.decode()
+
+
+def stick_initramfs(args, work):
+    """The stick's initramfs, copied into WORK, a new directory."""
     os.makedirs(work)
     initrd = os.path.join(work, "initrd.img")
     mtools("mcopy", "-i", args.image + FAT, "::boot/initrd.img", initrd)
+    return initrd
+
+
+def test_stick_drivers(args, work):
+    """The stick's initramfs holds the USB and FAT drivers and no ATA driver, as a module or built in."""
+    initrd = stick_initramfs(args, work)
     names = subprocess.run(["cpio", "-t", "--quiet"], input=gzip.decompress(open(initrd, "rb").read()),
                            check=True, capture_output=True).stdout.decode().split()
     modules = [n for n in names if n.endswith(".ko")]
@@ -356,12 +372,61 @@ def test_stick_drivers(args, work):
     expect(not ata, f"the stick loads ATA drivers: {ata}")
     for needed in STICK_DRIVERS:
         expect(any(m.endswith("/" + needed) for m in modules), f"the stick has no {needed}")
-    builtin = subprocess.run(["cpio", "-i", "--to-stdout", "--quiet", "*/modules.builtin"],
-                             input=gzip.decompress(open(initrd, "rb").read()), check=True,
-                             capture_output=True).stdout.decode()
+    builtin = initramfs_file(initrd, "*/modules.builtin")
     expect(builtin and ATA_DRIVERS not in builtin, "the kernel has ATA drivers built in")
     label = mtools("mlabel", "-s", "-i", args.image + FAT, "::").strip()
     expect(label.endswith(" QRXLOG"), f"the stick's label: {label!r}")
+
+
+# JSON documents and the lines the stick's reader makes of them: path, tab, value.
+JSON_READER_CASES = [
+    ('{"a": 1, "b": "x"}\n', ["a\t1", "b\tx"]),
+    ('{"runs": [{"lba": 62, "first": null}, {"lba": 5}], "none": [], "empty": {}, "t": true}\n',
+     ["runs.0.lba\t62", "runs.0.first\tnull", "runs.1.lba\t5", "t\ttrue"]),
+    ('{"deep": [[1, -2.5e3], [], [false]], "after": "y"}\n',
+     ["deep.0.0\t1", "deep.0.1\t-2.5e3", "deep.2.0\tfalse", "after\ty"]),
+    ('{"text": "a, b: [c] {d}", "quoted": "say \\"hi\\"", "slash": "a\\\\", "two": "a\\\\\\"b"}\n',
+     ["text\ta, b: [c] {d}", 'quoted\tsay "hi"', "slash\ta\\", 'two\ta\\"b']),
+    ('{"u": "\\u0041\\u00e9\\t.\\n", "serial": "QRXUSB0001          "}\n',
+     ["u\tA? . ", "serial\tQRXUSB0001          "]),
+    ('{\n  "drives": [\n    {"model": "M", "runs": [\n      {"run": 1},\n      {"run": 2}\n    ]}\n  ]\n}\n',
+     ["drives.0.model\tM", "drives.0.runs.0.run\t1", "drives.0.runs.1.run\t2"]),
+]
+
+
+def flattened(value, path=""):
+    """The reader's lines for a parsed document of ASCII text, its numbers kept as written."""
+    if isinstance(value, (dict, list)):
+        items = value.items() if isinstance(value, dict) else enumerate(value)
+        for key, item in items:
+            yield from flattened(item, f"{path}.{key}" if path else str(key))
+    elif value is None or isinstance(value, bool):
+        yield f"{path}\t{json.dumps(value)}"
+    else:
+        yield f"{path}\t{value}"
+
+
+def docs_example_record():
+    """The record of the run record's format document, as JSON text."""
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "docs", "qrxlog-run.md"),
+              encoding="utf-8") as f:
+        return re.search(r"```json\n(.*?)```", f.read(), re.S).group(1)
+
+
+def test_json_reader(args, work):
+    """The stick's JSON reader, run by busybox's awk: the lines of each case, and a whole run
+    record line for line as Python reads it."""
+    initrd = stick_initramfs(args, work)
+    reader = os.path.join(work, "json-fields.awk")
+    with open(reader, "w") as f:
+        f.write(initramfs_file(initrd, JSON_READER))
+    record = docs_example_record()
+    parsed = json.loads(record, parse_int=str, parse_float=str)
+    cases = JSON_READER_CASES + [(record, list(flattened(parsed)))]
+    for document, lines in cases:
+        got = subprocess.run(["busybox", "awk", "-f", reader], input=document, check=True,
+                             capture_output=True, text=True).stdout.split("\n")[:-1]
+        expect(got == lines, f"the JSON reader made {got} of {document!r}, not {lines}")
 
 
 def end_of_run(pc, seconds, prompt=None):
@@ -632,12 +697,14 @@ def main():
     args.fonts = {firmware: console_screen.Font(path) for firmware, path in FONTS.items()}
     shutil.rmtree(args.work, ignore_errors=True)
     failed = False
-    try:
-        test_stick_drivers(args, os.path.join(args.work, "drivers"))
-        print("PASS the stick's drivers: USB storage and FAT, no ATA driver")
-    except Failure as failure:
-        print(f"FAIL the stick's drivers: {failure}")
-        failed = True
+    for what, test in [("the stick's drivers: USB storage and FAT, no ATA driver", test_stick_drivers),
+                       ("the stick's JSON reader", test_json_reader)]:
+        try:
+            test(args, os.path.join(args.work, test.__name__))
+            print(f"PASS {what}")
+        except Failure as failure:
+            print(f"FAIL {what}: {failure}")
+            failed = True
     for firmware in args.firmware or ["seabios", "ovmf"]:
         started = time.monotonic()
         try:
