@@ -1,28 +1,35 @@
 #!/usr/bin/env python3
 """Boots the USB stick image in QEMU as a technician would, once on BIOS (SeaBIOS) and once on UEFI
-(OVMF), and checks what the stick does.
+(OVMF), and checks what the stick does: each end screen at its rows, and after every boot the
+run directories and the database of runs on the stick.
 
 The PC: a USB stick (qemu-xhci + usb-storage) holding the image, and an IDE channel where the card's
 task file would be (isa-ide at 0x1E8/0x3EE) with a drive holding a log image. Per firmware:
   1. PCI_CONF.ADR on the stick reaches that drive directly (QRX_EN=0000). The first boot runs to
      the end: its final screen, the run's summary and zone map as qrxreport --tty draws them for
-     the same files, with its line on the last row; read back with mtools after the power-off, the
-     five files byte for byte against a qrxsim run on the same drive image, model, serial, date
-     and time, the run record beside them saying the run is complete, and the stick's database of
-     runs holding that run once, as qrxreport archives it. The screen's 80 x 25 cells fill the
-     screen dump: VGA text mode on SeaBIOS, OVMF's 1280 x 800 framebuffer with the stick's
-     16 x 32 font.
+     the same files, the history line of a drive's first run above the last row, which says
+     where the files are; read back with mtools after the power-off, the five files byte for byte
+     against a qrxsim run on the same drive image, model, serial, date and time, the run record
+     beside them saying the run is complete, and the stick's database of runs holding that run
+     once, as qrxreport archives it. The screen's 80 x 25 cells fill the screen dump: VGA text
+     mode on SeaBIOS, OVMF's 1280 x 800 framebuffer with the stick's 16 x 32 font.
   2. The stick's own PCI_CONF.ADR, the defaults, which name no card of this PC. The second boot
-     shows the Time out prompt; Escape ends the run, whose screen stays with the line below it
-     saying that nothing was read; the run leaves no directory, the first run's files are still
-     there and the database holds the first run alone, unchanged.
-  3. On SeaBIOS, a drive run on a log that claims more records than the drive has sectors: the
-     reads past the end fail (Escape answers the prompts QEMU's drive brings up there); the view,
-     the line pointing at the run record, the files as qrxsim's, the record telling the failed
-     reads, the run archived.
-  4. On SeaBIOS, a boot with the stick write-protected says so, runs nothing and changes nothing.
-  5. On SeaBIOS, a drive run with a file that is not a database in the database's place: the view,
-     a note above the last line that the run was not added, the file unchanged.
+     shows the Time out prompt; Escape ends the run, and the end screen says why nothing was read
+     (qrxlog's summary line), what to check and the configuration as qrxlog --check-config read
+     it; the run leaves no directory, the first run's files are still there and the database
+     holds the first run alone, unchanged.
+On SeaBIOS (the stick's side of a boot is the same on both firmwares), with the drive again:
+  3. A log holding the first one's records but its last few, and new defects in two zones: the
+     history line counts the new and gone defects since the first run and names the zones that
+     grew, as qrxreport compare tells them for the two runs' files; the database holds both runs.
+  4. A log that claims more records than the drive has sectors: the reads past the end fail
+     (Escape answers the prompts QEMU's drive brings up there); the view, the failed reads above
+     the last row, the files as qrxsim's, the record telling the failed reads, the run archived.
+  5. The same log, Ctrl+C at the first of those prompts: the record at which it stopped above the
+     last row, the incomplete files and the record kept, the database unchanged.
+  6. A boot with the stick write-protected says so, runs nothing and changes nothing.
+  7. A drive run with a file that is not a database in the database's place: the view, a note
+     above the last line that the run was not added, the file unchanged.
 Before the boots, the stick's initramfs is checked for its drivers, and its JSON reader for what
 it makes of a table of documents. The screen is read from QEMU's screen dump by the console
 font's glyphs; keys go in through the monitor's sendkey, as key presses on the PC's keyboard.
@@ -42,7 +49,6 @@ import socket
 import sqlite3
 import subprocess
 import sys
-import textwrap
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -61,27 +67,53 @@ OVMF_VARS = "/usr/share/OVMF/OVMF_VARS_4M.fd"
 FAT = "@@1M"
 DRIVE_MODEL = "QRX BENCH DRIVE"
 DRIVE_SERIAL = "QRXUSB0001"
-# The stick's defaults with QRX_EN=0000: the program goes straight to the drive at BAR_0, without
-# the card. qrxsim runs the same drive behind its simulated card on the stick's own configuration:
-# the files depend on the drive alone.
-DRIVE_CONFIG = (
-    "[VEK_50]\r\nQRX_EN=0000\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=01E8\r\nOFFSET=0206\r\n"
-    "PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n"
-)
+# PCI_CONF.ADR's keys as (key, written, what the program reads it as). The stick's defaults, and
+# the same with QRX_EN=0000: the program goes straight to the drive at BAR_0, without the card.
+# qrxsim runs the same drive behind its simulated card on the stick's own configuration: the
+# files depend on the drive alone.
+SHIPPED_KEYS = [("QRX_EN", "0001", 0x0001), ("VENDOR", "8086", 0x8086), ("DEVICE", "0003", 0x0003),
+                ("BAR_0", "01E8", 0x01E8), ("OFFSET", "0206", 0x0206), ("PCB_NUM", "0003", 0x0003),
+                ("PCB_REV", "0004", 0x0004), ("PCB_ADR", "0200", 0x0200)]
+DRIVE_KEYS = [("QRX_EN", "0000", 0x0000)] + SHIPPED_KEYS[1:]
 FILES = ["defect.bin", "defect.dft", "defect.txt", "sorted.bin", "sorted.txt"]
 # qrxlog's record of the run, beside the five files in the run's directory.
 RUN_RECORD = "qrxlog-run.json"
 RUN_FILES = sorted(FILES + [RUN_RECORD])
+# What a run stopped in the middle of its records leaves.
+ABORTED_FILES = sorted(["defect.bin", "defect.txt", RUN_RECORD])
+DEFECT_BIN_HEADER, DEFECT_BIN_RECORD = 16, 8
 # qrxlog's exit statuses, as the runs here end.
-EXIT_COMPLETE, EXIT_READ_WITH_ERRORS, EXIT_NOTHING_READ = 0, 9, 10
+EXIT_COMPLETE, EXIT_READ_WITH_ERRORS, EXIT_NOTHING_READ, EXIT_ABORTED = 0, 9, 10, 130
 TIME_OUT = (36, 17, "Time out")
 CYRILLIC_PROMPT = (36, 19, "ТЕСТ ABORT   ВЫХОД - <ESC>")
 PROMPT_LATIN_PART = (40, 19, " ABORT   ")
-# The stick's last row after a run, by the run's outcome; {run} names the run's directory.
-DONE_LINE = "Files on the stick: defects\\{run}. You may switch the PC off now."
-FAILED_READS_LINE = "Some reads failed, see defects\\{run}\\" + RUN_RECORD + ". Switch off."
-NOTHING_READ_LINE = "Nothing was read, no files: check the card and PCI_CONF.ADR. Switch off now."
-END_LINES = [DONE_LINE, FAILED_READS_LINE, NOTHING_READ_LINE]
+# The stick's last row after a run: where the files are, said once the stick is unmounted;
+# {run} names the run's directory.
+SWITCH_OFF = "You may switch the PC off now."
+FILES_LINE = "Files on the stick: defects\\{run}. " + SWITCH_OFF
+INCOMPLETE_LINE = "Incomplete files: defects\\{run}. " + SWITCH_OFF
+NO_FILES_LINE = "No files were written. " + SWITCH_OFF
+END_LINES = [FILES_LINE, INCOMPLETE_LINE, NO_FILES_LINE]
+# The end screens' lines above the last row.
+FIRST_RUN_LINE = "History: first run of this drive on this stick."
+HISTORY_LINE = ("History: {new} new defects since the run of {at} ({gone} gone); the 1 GB zones that"
+                " grew: {zones}.")
+FAILED_HEAD = f"Some drive commands failed ({RUN_RECORD} lists them all):"
+FAILED_READS = "  LBA {lba}-{last_lba}: records {first}-{last} repeat the one before; {condition}"
+ABORTED_AT_RECORD = "Stopped by Ctrl+C at record {at} of {count}: read the drive again."
+NOTHING_READ = ("qrxlog: nothing was read: ", "Nothing was read: ")
+CHECK_NEXT = [
+    "Check next, then boot again:",
+    "  - PCI_CONF.ADR on the stick: VENDOR, DEVICE and BAR_0 must be the card's;",
+    "  - the card's seating in its PCI slot;",
+    "  - the board's cable to the card.",
+    "The configuration as qrxlog read it (qrxlog --check-config):",
+]
+# qrxlog --check-config's lines on the stick, its free port blocks left out.
+CONFIG_SOURCE = "PCI_CONF.ADR: PCI_CONF.ADR (/mnt/stick/PCI_CONF.ADR)"
+CONFIG_TABLE_HEAD = "Key      Written       Used"
+KEY_COLUMNS = (9, 14)
+CONFIG_VALUES_USED = "The file's values are used."
 # The summary line that qrxsim writes on standard error, begun as qrxlog begins it on the stick.
 SIM_SUMMARY_START, STICK_SUMMARY_START = "qrxsim: ", "qrxlog: "
 WRITE_PROTECTED_LINE = "The stick QRXLOG is write-protected: nothing was run. Press a key."
@@ -105,11 +137,25 @@ NOT_A_DATABASE = b"A note, not a database: the runs are in defects.\r\n" * 100
 VIEW_DRIVE = (1, 2, f'Drive "{DRIVE_MODEL}')
 VIEW_RECORDS_COLUMN = 26
 VIEW_AGREE = (1, 4, "Files: all five agree.")
+# The log images: LBA 1 the header, whose first word (little-endian) is the record count plus 2,
+# record i in LBA i + 2, its LBA in sector bytes 0 to 5 (bits 31-0, then 47-32, each most
+# significant byte first), byte 7 its step.
+SECTOR = 512
+HEADER_OFFSET = SECTOR
+HEADER_COUNT_EXTRA = 2
+FIRST_RECORD_LBA = 2
+LBA_SHIFTS = (24, 16, 8, 0, 40, 32)
+STEP_BYTE = 7
 # The failed-read boot's log claims this many records more than its drive holds: their reads run
-# past the drive's last sector and fail. Its header is LBA 1, whose first word (little-endian) is
-# the record count plus 2.
+# past the drive's last sector and fail.
 PAST_END_RECORDS = 2
-HEADER_OFFSET = 512
+# The history boot's log: the first log without its last few records, and new defects in two
+# 1 GB zones (2^21 sectors), in order of growth.
+DROPPED_RECORDS = 4
+GROWN_ZONES = [(24, 12), (3, 1)]
+SECTORS_PER_ZONE = 1 << 21
+NEW_DEFECT_STRIDE = 4099
+NEW_DEFECT_STEP = 3
 # QEMU's drive ends a read past its end without seek complete: the program asks for Escape after
 # the command and again after its transfer.
 DRIVE_PROMPT = (41, 14, "For continue press - <ESC>")
@@ -216,7 +262,6 @@ class Pc:
                 os.unlink(screen.path)
             time.sleep(POLL_SECONDS)
 
-
     def key(self, name):
         self.monitor(f"sendkey {name}")
 
@@ -243,14 +288,75 @@ def mtools(*args):
     return subprocess.run(args, env=env, check=True, capture_output=True, text=True).stdout
 
 
+def config_text(keys):
+    """A PCI_CONF.ADR holding KEYS ((key, written, read as) in order), as an editor on DOS writes it."""
+    return "[VEK_50]\r\n" + "".join(f"{key}={written}\r\n" for key, written, _ in keys)
+
+
+def write_config(work, name, keys):
+    path = os.path.join(work, name)
+    with open(path, "w", newline="") as f:
+        f.write(config_text(keys))
+    return path
+
+
 def put_config(stick, path):
     mtools("mcopy", "-o", "-i", stick + FAT, path, "::PCI_CONF.ADR")
+
+
+def check_config_lines(keys, warnings):
+    """What the stick shows of qrxlog --check-config for its PCI_CONF.ADR holding KEYS: the file,
+    the keys as written and as used, WARNINGS, the result; in this PC every port block is free."""
+    lines = [CONFIG_SOURCE, CONFIG_TABLE_HEAD]
+    lines += [f"{key:<{KEY_COLUMNS[0]}}{written:<{KEY_COLUMNS[1]}}0x{used:04X}"
+              for key, written, used in keys]
+    lines.append(CONFIG_VALUES_USED)
+    lines += (["Warnings:"] + [f"  {w}" for w in warnings]) if warnings else ["Warnings: none"]
+    findings = len(warnings)
+    lines.append("Result: clean" if not findings else
+                 f"Result: {findings} finding{'' if findings == 1 else 's'}")
+    return lines
+
+
+def fold(line, width=COLUMNS):
+    """LINE in rows as fold -s breaks it: after the last blank that leaves a row of at most WIDTH
+    columns, at WIDTH where there is none."""
+    rows = []
+    while len(line) > width:
+        cut = line.rfind(" ", 0, width) + 1 or width
+        rows.append(line[:cut])
+        line = line[cut:]
+    return rows + [line]
+
+
+def end_rows(outcome, last):
+    """Placements of an end screen's OUTCOME lines, folded, just above the LAST row, and of that row."""
+    said = [row for line in outcome for row in fold(line)]
+    return console_screen.whole_screen(said + [last], ROWS - len(said))
+
+
+def end_screen(top, outcome, last):
+    """Placements of a whole end screen: TOP's lines from the first row, and end_rows over what of
+    TOP reaches there."""
+    rows = end_rows(outcome, last)
+    kept = top[:ROWS - len(rows)]
+    return console_screen.whole_screen(kept + [""] * (ROWS - len(rows) - len(kept))) + rows
 
 
 def run_directories(stick):
     listing = mtools("mdir", "-b", "-i", stick + FAT, "::defects")
     names = [line.rstrip("/").split("/")[-1] for line in listing.split()]
     return sorted(n for n in names if n not in (".", ".."))
+
+
+def new_runs(firmware, stick, before, count, what):
+    """The run directories on the stick that are not in BEFORE, which must be COUNT, all of BEFORE
+    still there."""
+    runs = run_directories(stick)
+    new = [r for r in runs if r not in before]
+    expect(len(new) == count and len(runs) == len(before) + count,
+           f"{firmware}: after {what} defects/ holds {runs}, not {count} more than {before}")
+    return new
 
 
 def fetch_run(stick, run, into):
@@ -268,8 +374,16 @@ def fetch_runs_db(stick, into):
     """The stick's database of runs, copied to INTO: its runs and their defects, as rows."""
     top = mtools("mdir", "-b", "-i", stick + FAT, "::").split()
     expect("::/" + RUNS_DB in top, f"no {RUNS_DB} on the stick: {top}")
+    expect("::/" + RUNS_DB_JOURNAL not in top, f"SQLite's journal was left on the stick: {top}")
     mtools("mcopy", "-o", "-i", stick + FAT, "::" + RUNS_DB, into)
     return runs_db_rows(into)
+
+
+def expect_runs_db(firmware, stick, work, name, expected, what):
+    """The stick's database of runs, holding the rows EXPECTED after the boot NAME: its rows."""
+    stored = fetch_runs_db(stick, os.path.join(work, f"runs-after-{name}.db"))
+    expect(stored == expected, f"{firmware}: after {what} {RUNS_DB} holds {stored[0]}, not {expected[0]}")
+    return stored
 
 
 def runs_db_rows(path):
@@ -297,10 +411,18 @@ def host_view(qrxreport, work, run, files):
 
 
 def host_archive(qrxreport, work, run):
-    """The run of host_view archived by qrxreport on this machine: the rows the stick must hold."""
+    """The run of host_view archived by qrxreport on this machine, after those archived there
+    before: the rows the stick must hold."""
     subprocess.run([qrxreport, "archive", RUNS_DB, f"defects/{run}"], cwd=work, check=True,
                    capture_output=True)
     return runs_db_rows(os.path.join(work, RUNS_DB))
+
+
+def host_compare(qrxreport, work, old, new):
+    """qrxreport compare --json of the runs of host_view OLD and NEW."""
+    ended = subprocess.run([qrxreport, "compare", f"defects/{old}", f"defects/{new}", "--json"],
+                           cwd=work, capture_output=True, text=True)
+    return json.loads(ended.stdout)
 
 
 def qrxsim_run(qrxsim, work, config, keys, options, status=EXIT_COMPLETE):
@@ -436,7 +558,7 @@ def end_of_run(pc, seconds, prompt=None):
     starts = [line.split("{run}")[0] for line in END_LINES]
 
     def ended(screen):
-        if any(screen.shows(1, 25, start) for start in starts):
+        if any(screen.shows(1, ROWS, start) for start in starts):
             return True
         if prompt and screen.shows(*prompt):
             # The program reads keys at its prompts only: an Escape pressed again while an
@@ -448,6 +570,14 @@ def end_of_run(pc, seconds, prompt=None):
     pc.key("ret")
     pc.wait_off()
     return final
+
+
+def ctrl_c_at(pc, what, *prompt):
+    """Ctrl+C, once, when the program's PROMPT shows (each of its (column, row, text)); then the
+    end of the run."""
+    pc.wait_for(what, lambda s: all(s.shows(*text) for text in prompt), BOOT_SECONDS)
+    pc.key("ctrl-c")
+    return end_of_run(pc, POWER_OFF_SECONDS)
 
 
 def expect_same_files(dir_a, dir_b, what):
@@ -500,16 +630,12 @@ def expect_fills_screen(firmware, screen):
 
 
 def drive_run(firmware, args, work, stick, shipped, times):
-    """The first boot: a run on the drive to its end. Returns its directory's name and copied files."""
-    drive_config = os.path.join(work, "drive.ADR")
-    with open(drive_config, "w", newline="") as f:
-        f.write(DRIVE_CONFIG)
-    put_config(stick, drive_config)
+    """The first boot: a run on the drive to its end, the drive's first on the stick. Returns its
+    directory's name, its copied files and the database's rows."""
+    put_config(stick, write_config(work, "drive.ADR", DRIVE_KEYS))
     final, times["boot 1 (drive run)"] = boot(work, "boot1", firmware, stick, args,
                                               lambda pc: end_of_run(pc, BOOT_SECONDS))
-    runs = run_directories(stick)
-    expect(len(runs) == 1, f"{firmware}: after the first boot defects/ holds {runs}, not one run")
-    run = runs[0]
+    run, = new_runs(firmware, stick, [], 1, "the first boot")
     got = os.path.join(work, "run1")
     names = fetch_run(stick, run, got)
     expect(names == RUN_FILES, f"{firmware}: defects/{run} holds {names}, not {RUN_FILES}")
@@ -519,31 +645,32 @@ def drive_run(firmware, args, work, stick, shipped, times):
     expect((record["exit_status"], record["records"]["count"]) == (EXIT_COMPLETE, args.records),
            f"{firmware}: the drive run's {RUN_RECORD} says exit status {record['exit_status']},"
            f" {record['records']['count']} records")
-    # The run's view replaces the program's last screen, the stick's line on the last row.
+    # The run's view replaces the program's last screen, the history line below it and the
+    # stick's line on the last row.
     host = os.path.join(work, "host")
     view = host_view(args.qrxreport, host, run, got)
     expect(len(view) <= VIEW_ROWS, f"{firmware}: qrxreport's view has {len(view)} lines")
-    screen_matches(final, console_screen.whole_screen(view + [""] * (VIEW_ROWS - len(view)) +
-                                                      [DONE_LINE.format(run=run)]),
+    screen_matches(final, end_screen(view, [FIRST_RUN_LINE], FILES_LINE.format(run=run)),
                    f"{firmware}: the drive run's final screen")
     # The same rows, told apart from qrxreport: a view of nothing but an error would match itself.
     screen_matches(final, [(1, 1, f"qrxreport: defects/{run}"), VIEW_DRIVE,
                            (VIEW_RECORDS_COLUMN, 3, f"Records {args.records} "), VIEW_AGREE],
                    f"{firmware}: the drive run's summary")
     expect_fills_screen(firmware, final)
-    stored = fetch_runs_db(stick, os.path.join(work, "runs-after-boot1.db"))
-    expect(len(stored[0]) == 1, f"{firmware}: after the first boot {RUNS_DB} holds {stored[0]}")
+    stored = expect_runs_db(firmware, stick, work, "boot1", host_archive(args.qrxreport, host, run),
+                            "the first boot (as qrxreport archive here stores the run)")
     model, serial, records = stored[0][0][:2] + stored[0][0][4:5]
     expect((model.strip(), serial.strip(), records) == (DRIVE_MODEL, DRIVE_SERIAL, args.records),
            f"{firmware}: {RUNS_DB} holds the run as {stored[0][0]}")
-    expect(stored == host_archive(args.qrxreport, host, run),
-           f"{firmware}: {RUNS_DB} holds the run otherwise than qrxreport archive here stores it")
     return run, got, stored
 
 
-def no_card_run(firmware, args, work, stick, shipped, times):
+def no_card_run(firmware, args, work, stick, shipped, first_stored, times):
     """The second boot, on the stick's own configuration, which names no card of this PC: nothing is
-    read, and the run leaves no directory on the stick."""
+    read, the end screen says why, what to check and how the configuration was read, and the run
+    leaves no directory on the stick."""
+    with open(shipped, newline="") as f:
+        expect(f.read() == config_text(SHIPPED_KEYS), f"{firmware}: the stick's PCI_CONF.ADR")
     put_config(stick, shipped)
     before = run_directories(stick)
     sim = os.path.join(work, "qrxsim-nocard")
@@ -560,45 +687,101 @@ def no_card_run(firmware, args, work, stick, shipped, times):
         return end_of_run(pc, POWER_OFF_SECONDS)
 
     final, times["boot 2 (Time out, Escape)"] = boot(work, "boot2", firmware, stick, args, steps)
-    # A run without files shows no view: the program's last screen stays, moved up one row, with
-    # qrxlog's summary line on the rows above the stick's line.
-    said = textwrap.wrap(summary, COLUMNS)
-    kept = sim_screen[1:][:VIEW_ROWS - len(said)]
-    screen_matches(final, console_screen.whole_screen(kept + said + [NOTHING_READ_LINE]),
-                   f"{firmware}: the no-card run's final screen")
-    runs = run_directories(stick)
-    expect(runs == before, f"{firmware}: after the no-card boot defects/ holds {runs}, not {before}")
+    expect(summary.startswith(NOTHING_READ[0]), f"{firmware}: qrxsim's summary line {summary!r}")
+    why = [NOTHING_READ[1] + summary[len(NOTHING_READ[0]):]]
+    screen_matches(final, end_screen([], why + CHECK_NEXT + check_config_lines(SHIPPED_KEYS, []),
+                                     NO_FILES_LINE), f"{firmware}: the no-card run's final screen")
+    new_runs(firmware, stick, before, 0, "the no-card boot")
+    expect_runs_db(firmware, stick, work, "boot2", first_stored, "the no-card boot")
+
+
+def log_records(path):
+    """The log image's header sector and its records' sectors."""
+    image = open(path, "rb").read()
+    count = int.from_bytes(image[HEADER_OFFSET:HEADER_OFFSET + 2], "little") - HEADER_COUNT_EXTRA
+    first = FIRST_RECORD_LBA * SECTOR
+    return image[:first], [image[first + i * SECTOR:first + (i + 1) * SECTOR] for i in range(count)]
+
+
+def write_log(path, head, records, count=None):
+    """A log image of the sectors HEAD and RECORDS, its header claiming COUNT records (by default
+    as many as it holds)."""
+    header = bytearray(head)
+    claimed = len(records) if count is None else count
+    header[HEADER_OFFSET:HEADER_OFFSET + 2] = (claimed + HEADER_COUNT_EXTRA).to_bytes(2, "little")
+    with open(path, "wb") as f:
+        f.write(bytes(header) + b"".join(records))
+    return path
+
+
+def record_sector(lba, step):
+    sector = bytearray(SECTOR)
+    for offset, shift in enumerate(LBA_SHIFTS):
+        sector[offset] = lba >> shift & 0xFF
+    sector[STEP_BYTE] = step
+    return bytes(sector)
+
+
+def grown_log(args, path):
+    """The test's log without its last DROPPED_RECORDS records, with new defects after them: in
+    each of GROWN_ZONES as many as it grows by, from the zone's middle on."""
+    head, records = log_records(args.log_image)
+    added = [record_sector(zone * SECTORS_PER_ZONE + SECTORS_PER_ZONE // 2 + k * NEW_DEFECT_STRIDE,
+                           NEW_DEFECT_STEP)
+             for zone, growth in GROWN_ZONES for k in range(growth)]
+    return write_log(path, head, records[:-DROPPED_RECORDS] + added)
 
 
 def past_end_log(args, path):
     """The test's log at PATH, its header claiming PAST_END_RECORDS records more than the drive has."""
-    image = bytearray(open(args.log_image, "rb").read())
-    count = int.from_bytes(image[HEADER_OFFSET:HEADER_OFFSET + 2], "little") + PAST_END_RECORDS
-    image[HEADER_OFFSET:HEADER_OFFSET + 2] = count.to_bytes(2, "little")
-    with open(path, "wb") as f:
-        f.write(image)
-    return path
+    head, records = log_records(args.log_image)
+    return write_log(path, head, records, len(records) + PAST_END_RECORDS)
 
 
-def failed_read_run(firmware, args, work, stick, shipped, first_stored, times):
+def history_run(firmware, args, work, stick, shipped, first, first_stored, times):
+    """A drive run on a log grown since the first run's: the history line counts the new and gone
+    defects since that run and names the zones that grew, as qrxreport compare tells them; the
+    database then holds both runs."""
+    put_config(stick, os.path.join(work, "drive.ADR"))
+    log = grown_log(args, os.path.abspath(os.path.join(work, "grown-log.img")))
+    before = run_directories(stick)
+    final, times["boot 3 (history)"] = boot(work, "boot3", firmware, stick, args,
+                                            lambda pc: end_of_run(pc, BOOT_SECONDS), log_image=log)
+    run, = new_runs(firmware, stick, before, 1, "the history boot")
+    got = os.path.join(work, "run-history")
+    expect(fetch_run(stick, run, got) == RUN_FILES, f"{firmware}: defects/{run} lacks files")
+    expect_qrxsim_files(firmware, args, work, shipped, run, got, log, EXIT_COMPLETE, "the history run")
+    host = os.path.join(work, "host")
+    view = host_view(args.qrxreport, host, run, got)
+    compared = host_compare(args.qrxreport, host, first, run)
+    grown = [(z["zone"], z["growth"]) for z in compared["grown_zones"]]
+    added = sum(growth for _, growth in GROWN_ZONES)
+    expect((len(compared["new_defects"]), grown) == (added, GROWN_ZONES),
+           f"{firmware}: qrxreport compare finds {compared['new_defects']} new, zones {grown}")
+    history = HISTORY_LINE.format(new=added, at=first_stored[0][0][3],
+                                  gone=len(compared["gone_defects"]),
+                                  zones=", ".join(f"{zone} (+{growth})" for zone, growth in grown))
+    screen_matches(final, end_screen(view, [history], FILES_LINE.format(run=run)),
+                   f"{firmware}: the history run's final screen")
+    stored = expect_runs_db(firmware, stick, work, "boot3", host_archive(args.qrxreport, host, run),
+                            "the history boot (as qrxreport archive here stores the two runs)")
+    expect([row[-1] for row in stored[0]] == [None, added],
+           f"{firmware}: {RUNS_DB} counts the runs' growth as {[row[-1] for row in stored[0]]}")
+    return stored
+
+
+def failed_read_run(firmware, args, work, stick, shipped, stored_before, times):
     """A drive run whose log is longer than its drive: the reads past the end fail, their records
-    repeat the one before, the run is shown and archived as any other, and the stick's line points
-    at its record."""
+    repeat the one before, the run is shown and archived as any other, and the lines above the
+    last row name the failed reads."""
     put_config(stick, os.path.join(work, "drive.ADR"))
     log = past_end_log(args, os.path.abspath(os.path.join(work, "past-end-log.img")))
     before = run_directories(stick)
-    final, times["boot 3 (failed reads)"] = boot(
-        work, "boot3", firmware, stick, args, lambda pc: end_of_run(pc, BOOT_SECONDS, DRIVE_PROMPT),
+    final, times["boot 4 (failed reads)"] = boot(
+        work, "boot4", firmware, stick, args, lambda pc: end_of_run(pc, BOOT_SECONDS, DRIVE_PROMPT),
         log_image=log)
-    runs = run_directories(stick)
-    new = [r for r in runs if r not in before]
-    expect(len(new) == 1,
-           f"{firmware}: after the failed-read boot defects/ holds {runs}, not one run more than {before}")
-    run, records = new[0], args.records + PAST_END_RECORDS
-    screen_matches(final, [(1, 1, f"qrxreport: defects/{run}"), VIEW_DRIVE,
-                           (VIEW_RECORDS_COLUMN, 3, f"Records {records} "),
-                           (1, VIEW_ROWS + 1, FAILED_READS_LINE.format(run=run))],
-                   f"{firmware}: the failed-read run's final screen")
+    run, = new_runs(firmware, stick, before, 1, "the failed-read boot")
+    records = args.records + PAST_END_RECORDS
     got = os.path.join(work, "run-failed-reads")
     names = fetch_run(stick, run, got)
     expect(names == RUN_FILES, f"{firmware}: defects/{run} holds {names}, not {RUN_FILES}")
@@ -611,24 +794,61 @@ def failed_read_run(firmware, args, work, stick, shipped, first_stored, times):
            (EXIT_READ_WITH_ERRORS, PAST_END_RECORDS, [(args.records, records - 1, True)]),
            f"{firmware}: the failed-read run's {RUN_RECORD}: exit status {record['exit_status']},"
            f" failed commands {record['failed_commands']}")
-    stored = fetch_runs_db(stick, os.path.join(work, "runs-after-boot3.db"))
-    expect(stored[0][:-1] == first_stored[0] and stored[0][-1][4] == records,
-           f"{firmware}: after the failed-read boot {RUNS_DB} holds {stored[0]}, not the first run and"
-           f" one of {records} records")
+    first_lba = args.records + FIRST_RECORD_LBA
+    reads = FAILED_READS.format(lba=first_lba, last_lba=first_lba + PAST_END_RECORDS - 1,
+                                first=args.records, last=records - 1,
+                                condition=record["failed_commands"]["runs"][0]["condition"])
+    view = host_view(args.qrxreport, os.path.join(work, "host"), run, got)
+    screen_matches(final, end_screen(view, [FAILED_HEAD, reads], FILES_LINE.format(run=run)),
+                   f"{firmware}: the failed-read run's final screen")
+    screen_matches(final, [(1, 1, f"qrxreport: defects/{run}"), VIEW_DRIVE,
+                           (VIEW_RECORDS_COLUMN, 3, f"Records {records} ")],
+                   f"{firmware}: the failed-read run's summary")
+    stored = fetch_runs_db(stick, os.path.join(work, "runs-after-boot4.db"))
+    expect(stored[0][:-1] == stored_before[0] and stored[0][-1][4] == records,
+           f"{firmware}: after the failed-read boot {RUNS_DB} holds {stored[0]}, not the runs before"
+           f" and one of {records} records")
+    return stored
+
+
+def aborted_run(firmware, args, work, stick, stored_before, times):
+    """The failed-read boot's log, Ctrl+C at the first failed read's prompt: the end screen tells
+    the record the run stopped at, the incomplete files and the record stay, nothing is archived."""
+    log = os.path.abspath(os.path.join(work, "past-end-log.img"))
+    before = run_directories(stick)
+    final, times["boot 5 (Ctrl+C in the records)"] = boot(
+        work, "boot5", firmware, stick, args,
+        lambda pc: ctrl_c_at(pc, "failed read's prompt", DRIVE_PROMPT), log_image=log)
+    run, = new_runs(firmware, stick, before, 1, "the boot stopped in the records")
+    count = args.records + PAST_END_RECORDS
+    stopped = ABORTED_AT_RECORD.format(at=args.records, count=count)
+    screen_matches(final, end_rows([stopped], INCOMPLETE_LINE.format(run=run)),
+                   f"{firmware}: the stopped run's final screen")
+    got = os.path.join(work, "run-aborted")
+    names = fetch_run(stick, run, got)
+    expect(names == ABORTED_FILES, f"{firmware}: defects/{run} holds {names}, not {ABORTED_FILES}")
+    record = run_record(got)
+    stop = (record["exit_status"], record["aborted"], record["records"]["count"])
+    expect(stop == (EXIT_ABORTED, {"stage": "records", "at_record": args.records}, count),
+           f"{firmware}: the stopped run's {RUN_RECORD} says {stop}")
+    size = os.path.getsize(os.path.join(got, "defect.bin"))
+    expect(size == DEFECT_BIN_HEADER + DEFECT_BIN_RECORD * args.records,
+           f"{firmware}: the stopped run's defect.bin is {size} bytes")
+    expect_runs_db(firmware, stick, work, "boot5", stored_before, "the boot stopped in the records")
 
 
 def write_protected_run(firmware, args, work, stick, times):
-    """A third boot from the stick with its write protection on: it says so and runs nothing."""
+    """A boot from the stick with its write protection on: it says so and runs nothing."""
     before = mtools("mdir", "-b", "-/", "-i", stick + FAT, "::")
 
     def steps(pc):
         said = pc.wait_for("write-protection line", lambda s: any(
-            s.shows(1, row, WRITE_PROTECTED_LINE) for row in range(1, 26)), BOOT_SECONDS)
+            s.shows(1, row, WRITE_PROTECTED_LINE) for row in range(1, ROWS + 1)), BOOT_SECONDS)
         pc.key("ret")
         pc.wait_off()
         return said
 
-    _, times["boot 4 (write-protected)"] = boot(work, "boot4", firmware, stick, args, steps,
+    _, times["boot 6 (write-protected)"] = boot(work, "boot6", firmware, stick, args, steps,
                                                 write_protected=True)
     expect(mtools("mdir", "-b", "-/", "-i", stick + FAT, "::") == before,
            f"{firmware}: the write-protected boot changed the stick")
@@ -637,24 +857,23 @@ def write_protected_run(firmware, args, work, stick, times):
 def not_a_database_run(firmware, args, work, stick, times):
     """A drive run when the database's name holds another file: the run is kept and said to be
     not archived, the file is left as it was."""
-    drive_config = os.path.join(work, "drive.ADR")
-    put_config(stick, drive_config)
+    put_config(stick, os.path.join(work, "drive.ADR"))
     junk = os.path.join(work, "not-a-database")
     with open(junk, "wb") as f:
         f.write(NOT_A_DATABASE)
     mtools("mcopy", "-o", "-i", stick + FAT, junk, "::" + RUNS_DB)
-    final, times["boot 5 (not a database)"] = boot(work, "boot5", firmware, stick, args,
+    before = run_directories(stick)
+    final, times["boot 7 (not a database)"] = boot(work, "boot7", firmware, stick, args,
                                                    lambda pc: end_of_run(pc, BOOT_SECONDS))
-    runs = run_directories(stick)
-    expect(len(runs) == 3, f"{firmware}: after the fifth boot defects/ holds {runs}, not three runs")
-    screen_matches(final, [(1, 1, f"qrxreport: defects/{runs[2]}"), VIEW_DRIVE,
+    run, = new_runs(firmware, stick, before, 1, "the not-a-database boot")
+    screen_matches(final, [(1, 1, f"qrxreport: defects/{run}"), VIEW_DRIVE,
                            (1, VIEW_ROWS, NOT_ARCHIVED_LINE.ljust(COLUMNS)),
-                           (1, VIEW_ROWS + 1, DONE_LINE.format(run=runs[2]))],
+                           (1, ROWS, FILES_LINE.format(run=run))],
                    f"{firmware}: the final screen of a run that could not be archived")
     back = os.path.join(work, "not-a-database-after")
     mtools("mcopy", "-i", stick + FAT, "::" + RUNS_DB, back)
     expect(open(back, "rb").read() == NOT_A_DATABASE, f"{firmware}: the file in {RUNS_DB}'s place changed")
-    expect(fetch_run(stick, runs[2], os.path.join(work, "run3")) == RUN_FILES,
+    expect(fetch_run(stick, run, os.path.join(work, "run-not-archived")) == RUN_FILES,
            f"{firmware}: the run that could not be archived lost its files")
 
 
@@ -666,17 +885,14 @@ def test_firmware(firmware, args, work):
     mtools("mcopy", "-i", stick + FAT, "::PCI_CONF.ADR", shipped)
     times = {}
     first, first_files, first_stored = drive_run(firmware, args, work, stick, shipped, times)
-    no_card_run(firmware, args, work, stick, shipped, times)
+    no_card_run(firmware, args, work, stick, shipped, first_stored, times)
     kept = os.path.join(work, "run1-after")
     fetch_run(stick, first, kept)
     expect_same_files(kept, first_files, f"{firmware}: the first run after the second boot")
-    stored = fetch_runs_db(stick, os.path.join(work, "runs-after-boot2.db"))
-    expect(stored == first_stored, f"{firmware}: after the no-card boot {RUNS_DB} holds {stored[0]},"
-           f" not the first run alone as before: {first_stored[0]}")
-    top = mtools("mdir", "-b", "-i", stick + FAT, "::")
-    expect(RUNS_DB_JOURNAL not in top, f"{firmware}: SQLite's journal was left on the stick: {top}")
     if firmware == STICK_SIDE_FIRMWARE:
-        failed_read_run(firmware, args, work, stick, shipped, first_stored, times)
+        stored = history_run(firmware, args, work, stick, shipped, first, first_stored, times)
+        stored = failed_read_run(firmware, args, work, stick, shipped, stored, times)
+        aborted_run(firmware, args, work, stick, stored, times)
         write_protected_run(firmware, args, work, stick, times)
         not_a_database_run(firmware, args, work, stick, times)
     return times
