@@ -1,10 +1,11 @@
 #!/bin/sh
 # shellcheck shell=busybox
-# /init of the qrxlog stick: finds the stick it booted from by its label, runs qrxlog once on the
-# first virtual console in the stick's top directory, each run's five files and its record in a
-# new directory defects/<date>_<time>, adds a run with files to the database of runs on the stick,
-# shows the run's end screen by how it ended, then says where the files are on the last row once
-# the stick is unmounted, and powers off on a key. No prompt, no network.
+# /init of the qrxlog stick: finds the stick it booted from by its label, shows what
+# qrxlog --check-config finds in the stick's PCI_CONF.ADR (if anything) and asks whether to go on,
+# runs qrxlog once on the first virtual console in the stick's top directory, each run's five
+# files and its record in a new directory defects/<date>_<time>, adds a run with files to the
+# database of runs on the stick, shows the run's end screen by how it ended, then says where the
+# files are on the last row once the stick is unmounted, and powers off on a key. No network.
 export PATH=/bin:/sbin:/usr/bin:/usr/sbin
 # The console's terminfo entry, for tput and qrxreport's colours.
 export TERM=linux
@@ -36,6 +37,7 @@ readonly QRXREPORT_FINDINGS=1
 readonly QRXLOG_COMPLETE=0
 readonly QRXLOG_READ_WITH_ERRORS=9
 readonly QRXLOG_NOTHING_READ=10
+readonly QRXLOG_CONFIG_FINDINGS=11
 readonly QRXLOG_ABORTED=130
 # qrxlog's record of the run, beside its five files.
 readonly RUN_RECORD=qrxlog-run.json
@@ -56,6 +58,10 @@ readonly FAILED_RUNS_SHOWN=6
 readonly GROWN_ZONES_SHOWN=5
 readonly SWITCH_OFF="You may switch the PC off now."
 readonly UNMOUNT_FAILED="The stick $LABEL could not be unmounted: its files may be incomplete. Switch off."
+# What read -n 1 gets for Enter (the end of the line, dropped) and for Escape.
+readonly ENTER_KEY=
+ESCAPE_KEY=$(printf '\033')
+readonly ESCAPE_KEY
 
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
@@ -154,6 +160,25 @@ new_defects() {
 # The configuration as qrxlog read it, its warnings, and the port blocks that are not free.
 config_lines() {
   grep -v -e '^Port blocks placed:$' -e '^  0x[0-9A-F]\{4\}-0x[0-9A-F]\{4\}  .*: free$' $CHECK_CONFIG
+}
+
+# qrxlog --check-config's findings in the stick's PCI_CONF.ADR, and a key: Enter goes on to the
+# run (status 0), Escape stops before it (status 1).
+go_on_despite_findings() {
+  local key
+  tput clear
+  echo "qrxlog --check-config finds something to look at in PCI_CONF.ADR on the stick:"
+  config_lines | fold -s -w $SCREEN_COLUMNS | head -n $((LAST_ROW - 1))
+  drop_typed_keys
+  last_row "Enter: run qrxlog all the same.   Escape: stop, run nothing."
+  while read -r -s -n 1 key; do
+    case $key in
+      "$ENTER_KEY") return 0 ;;
+      "$ESCAPE_KEY") return 1 ;;
+    esac
+  done
+  # No keyboard to answer with.
+  return 1
 }
 
 # Whether the run left files in defects/RUN: "files", or "nothing" when the directory holds
@@ -369,6 +394,10 @@ if grep -q "^$device $STICK vfat ro," /proc/mounts; then
 fi
 
 (cd $STICK && qrxlog --check-config) >$CHECK_CONFIG 2>&1
+if [ $? -eq $QRXLOG_CONFIG_FINDINGS ] && ! go_on_despite_findings; then
+  umount $STICK
+  finish "Stopped before the run: no files were written. $SWITCH_OFF"
+fi
 
 # qrxlog writes into ./defects: the run's own new directory stands there while it runs.
 started=$(date +%Y-%m-%d_%H%M%S)

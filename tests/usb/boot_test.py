@@ -27,8 +27,13 @@ On SeaBIOS (the stick's side of a boot is the same on both firmwares), with the 
      the last row, the files as qrxsim's, the record telling the failed reads, the run archived.
   5. The same log, Ctrl+C at the first of those prompts: the record at which it stopped above the
      last row, the incomplete files and the record kept, the database unchanged.
-  6. A boot with the stick write-protected says so, runs nothing and changes nothing.
-  7. A drive run with a file that is not a database in the database's place: the view, a note
+  6. A PCI_CONF.ADR that qrxlog --check-config warns about, with BAR_0 where no device answers:
+     the stick shows the warning and asks; Escape stops before the run, leaving nothing.
+  7. The same, Enter: the run waits at its first drive reset, Ctrl+C stops it there: the stage it
+     stopped in, from its record, above the last row; the directory with nothing but that record
+     is removed, the database unchanged.
+  8. A boot with the stick write-protected says so, runs nothing and changes nothing.
+  9. A drive run with a file that is not a database in the database's place: the view, a note
      above the last line that the run was not added, the file unchanged.
 Before the boots, the stick's initramfs is checked for its drivers, and its JSON reader for what
 it makes of a table of documents. The screen is read from QEMU's screen dump by the console
@@ -75,6 +80,11 @@ SHIPPED_KEYS = [("QRX_EN", "0001", 0x0001), ("VENDOR", "8086", 0x8086), ("DEVICE
                 ("BAR_0", "01E8", 0x01E8), ("OFFSET", "0206", 0x0206), ("PCB_NUM", "0003", 0x0003),
                 ("PCB_REV", "0004", 0x0004), ("PCB_ADR", "0200", 0x0200)]
 DRIVE_KEYS = [("QRX_EN", "0000", 0x0000)] + SHIPPED_KEYS[1:]
+# DEVICE in lower case, read as 0x002A (harmless with the card off), and BAR_0 at 0x160, where no
+# device answers.
+WARNED_KEYS = DRIVE_KEYS[:2] + [("DEVICE", "000a", 0x002A), ("BAR_0", "0160", 0x0160)] + DRIVE_KEYS[4:]
+WARNING = ("DEVICE=000a: only 0-9 and upper-case A-F are hexadecimal digits here; the program reads"
+           " 'a' as 42, so DEVICE is 0x002A")
 FILES = ["defect.bin", "defect.dft", "defect.txt", "sorted.bin", "sorted.txt"]
 # qrxlog's record of the run, beside the five files in the run's directory.
 RUN_RECORD = "qrxlog-run.json"
@@ -93,7 +103,8 @@ SWITCH_OFF = "You may switch the PC off now."
 FILES_LINE = "Files on the stick: defects\\{run}. " + SWITCH_OFF
 INCOMPLETE_LINE = "Incomplete files: defects\\{run}. " + SWITCH_OFF
 NO_FILES_LINE = "No files were written. " + SWITCH_OFF
-END_LINES = [FILES_LINE, INCOMPLETE_LINE, NO_FILES_LINE]
+STOPPED_LINE = "Stopped before the run: no files were written. " + SWITCH_OFF
+END_LINES = [FILES_LINE, INCOMPLETE_LINE, NO_FILES_LINE, STOPPED_LINE]
 # The end screens' lines above the last row.
 FIRST_RUN_LINE = "History: first run of this drive on this stick."
 HISTORY_LINE = ("History: {new} new defects since the run of {at} ({gone} gone); the 1 GB zones that"
@@ -101,6 +112,7 @@ HISTORY_LINE = ("History: {new} new defects since the run of {at} ({gone} gone);
 FAILED_HEAD = f"Some drive commands failed ({RUN_RECORD} lists them all):"
 FAILED_READS = "  LBA {lba}-{last_lba}: records {first}-{last} repeat the one before; {condition}"
 ABORTED_AT_RECORD = "Stopped by Ctrl+C at record {at} of {count}: read the drive again."
+ABORTED_IN_RESET = "Stopped by Ctrl+C during the drive reset: read the drive again."
 NOTHING_READ = ("qrxlog: nothing was read: ", "Nothing was read: ")
 CHECK_NEXT = [
     "Check next, then boot again:",
@@ -114,6 +126,8 @@ CONFIG_SOURCE = "PCI_CONF.ADR: PCI_CONF.ADR (/mnt/stick/PCI_CONF.ADR)"
 CONFIG_TABLE_HEAD = "Key      Written       Used"
 KEY_COLUMNS = (9, 14)
 CONFIG_VALUES_USED = "The file's values are used."
+WARNINGS_HEAD = "qrxlog --check-config finds something to look at in PCI_CONF.ADR on the stick:"
+GO_ON_QUESTION = "Enter: run qrxlog all the same.   Escape: stop, run nothing."
 # The summary line that qrxsim writes on standard error, begun as qrxlog begins it on the stick.
 SIM_SUMMARY_START, STICK_SUMMARY_START = "qrxsim: ", "qrxlog: "
 WRITE_PROTECTED_LINE = "The stick QRXLOG is write-protected: nothing was run. Press a key."
@@ -159,6 +173,8 @@ NEW_DEFECT_STEP = 3
 # QEMU's drive ends a read past its end without seek complete: the program asks for Escape after
 # the command and again after its transfer.
 DRIVE_PROMPT = (41, 14, "For continue press - <ESC>")
+# Nothing answers at the warned configuration's BAR_0: its first drive reset asks for Escape.
+DRIVE_BUSY = (34, 12, "              Drive Buisy            ")
 RUN_NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)(\d\d)(\d\d)$")
 
 # Bounds under TCG on a slow CI machine: firmware, GRUB, kernel, USB and the run itself.
@@ -837,6 +853,41 @@ def aborted_run(firmware, args, work, stick, stored_before, times):
     expect_runs_db(firmware, stick, work, "boot5", stored_before, "the boot stopped in the records")
 
 
+def warned_runs(firmware, args, work, stick, stored_before, times):
+    """Two boots on a PCI_CONF.ADR that qrxlog --check-config has a warning about: the stick shows
+    it and asks. Escape stops before the run; Enter goes on, the first drive reset waits at its
+    prompt (nothing answers at that BAR_0), and Ctrl+C stops it there, before any file. Neither
+    leaves a directory."""
+    put_config(stick, write_config(work, "warned.ADR", WARNED_KEYS))
+    warned = [row for line in check_config_lines(WARNED_KEYS, [WARNING]) for row in fold(line)]
+    question = end_screen([WARNINGS_HEAD] + warned, [], GO_ON_QUESTION)
+
+    def answer(key, then):
+        def steps(pc):
+            asked = pc.wait_for("the stick's question", lambda s: s.shows(1, ROWS, GO_ON_QUESTION),
+                                BOOT_SECONDS)
+            screen_matches(asked, question, f"{firmware}: the configuration's warnings")
+            pc.key(key)
+            return then(pc)
+        return steps
+
+    before = run_directories(stick)
+    final, times["boot 6 (warning, Escape)"] = boot(
+        work, "boot6", firmware, stick, args, answer("esc", lambda pc: end_of_run(pc, POWER_OFF_SECONDS)))
+    screen_matches(final, question[:-1] + end_rows([], STOPPED_LINE),
+                   f"{firmware}: the final screen of the boot stopped at the warning")
+    new_runs(firmware, stick, before, 0, "the boot stopped at the warning")
+    expect_runs_db(firmware, stick, work, "boot6", stored_before, "the boot stopped at the warning")
+
+    final, times["boot 7 (warning, Enter, Ctrl+C)"] = boot(
+        work, "boot7", firmware, stick, args,
+        answer("ret", lambda pc: ctrl_c_at(pc, "drive reset's prompt", DRIVE_BUSY, DRIVE_PROMPT)))
+    screen_matches(final, end_rows([ABORTED_IN_RESET], NO_FILES_LINE),
+                   f"{firmware}: the final screen of the run stopped in the drive reset")
+    new_runs(firmware, stick, before, 0, "the boot stopped in the drive reset")
+    expect_runs_db(firmware, stick, work, "boot7", stored_before, "the boot stopped in the drive reset")
+
+
 def write_protected_run(firmware, args, work, stick, times):
     """A boot from the stick with its write protection on: it says so and runs nothing."""
     before = mtools("mdir", "-b", "-/", "-i", stick + FAT, "::")
@@ -848,7 +899,7 @@ def write_protected_run(firmware, args, work, stick, times):
         pc.wait_off()
         return said
 
-    _, times["boot 6 (write-protected)"] = boot(work, "boot6", firmware, stick, args, steps,
+    _, times["boot 8 (write-protected)"] = boot(work, "boot8", firmware, stick, args, steps,
                                                 write_protected=True)
     expect(mtools("mdir", "-b", "-/", "-i", stick + FAT, "::") == before,
            f"{firmware}: the write-protected boot changed the stick")
@@ -863,7 +914,7 @@ def not_a_database_run(firmware, args, work, stick, times):
         f.write(NOT_A_DATABASE)
     mtools("mcopy", "-o", "-i", stick + FAT, junk, "::" + RUNS_DB)
     before = run_directories(stick)
-    final, times["boot 7 (not a database)"] = boot(work, "boot7", firmware, stick, args,
+    final, times["boot 9 (not a database)"] = boot(work, "boot9", firmware, stick, args,
                                                    lambda pc: end_of_run(pc, BOOT_SECONDS))
     run, = new_runs(firmware, stick, before, 1, "the not-a-database boot")
     screen_matches(final, [(1, 1, f"qrxreport: defects/{run}"), VIEW_DRIVE,
@@ -893,6 +944,7 @@ def test_firmware(firmware, args, work):
         stored = history_run(firmware, args, work, stick, shipped, first, first_stored, times)
         stored = failed_read_run(firmware, args, work, stick, shipped, stored, times)
         aborted_run(firmware, args, work, stick, stored, times)
+        warned_runs(firmware, args, work, stick, stored, times)
         write_protected_run(firmware, args, work, stick, times)
         not_a_database_run(firmware, args, work, stick, times)
     return times
