@@ -24,8 +24,8 @@ HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
 # is installed in.
 PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian debootstrap)
 # The USB stick image: the guest kernel and initramfs (pc/), GRUB for BIOS and UEFI, the FAT
-# partition made and filled without mounting it, the console's Cyrillic font and setfont, tput
-# for the run's view.
+# partition made and filled without mounting it, the console's Cyrillic fonts and setfont, tput
+# for the screens after a run.
 USB_PACKAGES=(busybox-static cpio xz-utils grub-pc-bin grub-efi-amd64-bin mtools dosfstools fdisk
               console-setup-linux kbd ncurses-bin)
 # Its tests boot it in QEMU with SeaBIOS and with OVMF (UEFI) and read the screen with Python.

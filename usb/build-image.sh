@@ -32,7 +32,10 @@ readonly PART_START=2048
 # Room for the kernel and initramfs (about 12 MiB) and for several hundred runs' files (about
 # 60 KiB each).
 readonly PART_MIB=48
-readonly FONT=/usr/share/consolefonts/CyrSlav-VGA16.psf.gz
+# The console fonts with the Cyrillic letters, by the cells they draw (WIDTHxHEIGHT, the names
+# usb/init.sh picks them by): VGA's own for text mode, Terminus for larger framebuffers.
+readonly FONTS=(8x16:CyrSlav-VGA16 10x20:CyrSlav-Terminus20x10 11x22:CyrSlav-Terminus22x11
+                12x24:CyrSlav-Terminus24x12 14x28:CyrSlav-Terminus28x14 16x32:CyrSlav-Terminus32x16)
 
 # Kernel modules the stick needs, in the order its init loads them: the USB host controllers of any PC (the firmware's USB legacy
 # support ends when their drivers take over, so the keyboard needs usbhid too), USB storage and
@@ -58,15 +61,21 @@ kernel=$top/build/pc/kernel
 work=$(mktemp -d "${TMPDIR:-/tmp}/qrx-usb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# 1. The initramfs: the stick's init, qrxlog, qrxreport (with SQLite and ncurses' terminfo
-# library) and tput for the view after a run, setfont and its Cyrillic font, the modules.
-zcat "$FONT" > "$work/console.psf"
+# 1. The initramfs: the stick's init and its JSON reader, qrxlog, qrxreport (with SQLite and
+# ncurses' terminfo library) and tput for the screens after a run, setfont and its Cyrillic fonts,
+# the modules.
+font_args=()
+for font in "${FONTS[@]}"; do
+  cells=${font%%:*}
+  zcat "/usr/share/consolefonts/${font#*:}.psf.gz" > "$work/console-$cells.psf"
+  font_args+=(--add "$work/console-$cells.psf:/usr/share/consolefonts/console-$cells.psf")
+done
 module_args=()
 for m in "${MODULES[@]}"; do module_args+=(--module "$m"); done
 printf '%s\n' "${MODULES[@]}" > "$work/stick-modules"
 "$top/pc/initramfs.sh" -o "$work/initrd.img" --init "$here/init.sh" \
   --bin "$qrxlog" --bin "$qrxreport" --bin "$(command -v tput)" --bin "$(command -v setfont)" \
-  --add "$work/console.psf:/usr/share/consolefonts/console.psf" \
+  "${font_args[@]}" --add "$here/json-fields.awk:/usr/lib/qrxlog/json-fields.awk" \
   --add "$work/stick-modules:/etc/stick-modules" "${module_args[@]}"
 
 # 2. The FAT partition, filled with mtools.
