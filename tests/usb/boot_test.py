@@ -141,6 +141,8 @@ GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "do
 STICK_GUIDE = "GUIDE.TXT"
 # The stick's JSON reader in its initramfs, run here by busybox's awk as the stick runs it.
 JSON_READER = "usr/lib/qrxlog/json-fields.awk"
+# qrxreport's statuses that mean it read a run: the files agree, findings, a partial run.
+QRXREPORT_READ = (0, 1, 3)
 # Every run on the stick in qrxreport's archive, and what SQLite leaves beside it while it writes.
 RUNS_DB = "qrxlog-runs.db"
 RUNS_DB_JOURNAL = RUNS_DB + "-journal"
@@ -420,20 +422,27 @@ def runs_db_rows(path):
         db.close()
 
 
+def qrxreport_read(qrxreport, work, *args):
+    """qrxreport run on this machine, which must have read the run as the stick's init requires
+    (the files agree, findings, or a partial run); its standard output."""
+    done = subprocess.run([qrxreport, *args], cwd=work, capture_output=True, text=True)
+    if done.returncode not in QRXREPORT_READ:
+        raise Failure(f"qrxreport {' '.join(args)} ended with {done.returncode}: {done.stderr}")
+    return done.stdout
+
+
 def host_view(qrxreport, work, run, files):
     """qrxreport --tty's lines for the run's FILES, named defects/RUN as on the stick (plain: not
     on a terminal)."""
     shutil.copytree(files, os.path.join(work, "defects", run))
-    shown = subprocess.run([qrxreport, "--tty", f"defects/{run}"], cwd=work, check=True,
-                           capture_output=True, text=True).stdout
+    shown = qrxreport_read(qrxreport, work, "--tty", f"defects/{run}")
     return shown.rstrip("\n").split("\n")
 
 
 def host_archive(qrxreport, work, run):
     """The run of host_view archived by qrxreport on this machine, after those archived there
     before: the rows the stick must hold."""
-    subprocess.run([qrxreport, "archive", RUNS_DB, f"defects/{run}"], cwd=work, check=True,
-                   capture_output=True)
+    qrxreport_read(qrxreport, work, "archive", RUNS_DB, f"defects/{run}")
     return runs_db_rows(os.path.join(work, RUNS_DB))
 
 
