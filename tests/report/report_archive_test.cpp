@@ -80,6 +80,14 @@ class QrxreportArchive : public ::testing::Test {
     return qrxreport_in_process(args);
   }
   std::string db() const { return (scratch_.path() / "archive.db").string(); }
+  // The upgraded archive has the schema that a new one has: the same answers to `queries`.
+  void expect_schema_of_a_new_archive(std::initializer_list<const char*> queries) {
+    const std::string fresh = (scratch_.path() / "fresh.db").string();
+    EXPECT_EQ(qrxreport_in_process({"archive", fresh, dir("run", kFirst)}).status, 0);
+    Db upgraded(db()), made(fresh);
+    EXPECT_EQ(upgraded.rows("PRAGMA user_version"), std::vector<std::string>{"3"});
+    for (const char* query : queries) EXPECT_EQ(upgraded.rows(query), made.rows(query)) << query;
+  }
   test_support::ScratchDir scratch_;
 };
 
@@ -196,18 +204,12 @@ TEST_F(QrxreportArchive, ArchiveOfVersion1IsUpgradedWithItsCountsAndGrowth) {
       << r.out;
 
   // Upgraded to the schema that a new archive has, and it takes new runs.
-  const std::string fresh = (scratch_.path() / "fresh.db").string();
-  EXPECT_EQ(qrxreport_in_process({"archive", fresh, dir("run", kFirst)}).status, 0);
-  Db upgraded(db()), made(fresh);
-  EXPECT_EQ(upgraded.rows("PRAGMA user_version"), std::vector<std::string>{"3"});
-  for (const char* query :
-       {"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('runs')",
-        "SELECT name FROM sqlite_schema ORDER BY name",
-        "SELECT name FROM pragma_index_info('runs_in_time_order')"}) {
-    EXPECT_EQ(upgraded.rows(query), made.rows(query)) << query;
-  }
+  expect_schema_of_a_new_archive(
+      {"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('runs')",
+       "SELECT name FROM sqlite_schema ORDER BY name",
+       "SELECT name FROM pragma_index_info('runs_in_time_order')"});
   EXPECT_EQ(archive(dir("run", kFirst)).status, 0);
-  EXPECT_EQ(upgraded.rows("SELECT count(*) FROM runs"), std::vector<std::string>{"4"});
+  EXPECT_EQ(Db(db()).rows("SELECT count(*) FROM runs"), std::vector<std::string>{"4"});
 }
 
 TEST_F(QrxreportArchive, ArchiveOfVersion2IsUpgradedWithWhatItsRunsLeftOut) {
@@ -226,16 +228,10 @@ TEST_F(QrxreportArchive, ArchiveOfVersion2IsUpgradedWithWhatItsRunsLeftOut) {
       << r.out;
 
   // Upgraded to the schema that a new archive has.
-  const std::string fresh = (scratch_.path() / "fresh.db").string();
-  EXPECT_EQ(qrxreport_in_process({"archive", fresh, dir("run", kFirst)}).status, 0);
-  Db upgraded(db()), made(fresh);
-  EXPECT_EQ(upgraded.rows("PRAGMA user_version"), std::vector<std::string>{"3"});
-  for (const char* query :
-       {"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('runs')",
-        "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('left_out')",
-        "SELECT name FROM sqlite_schema ORDER BY name"}) {
-    EXPECT_EQ(upgraded.rows(query), made.rows(query)) << query;
-  }
+  expect_schema_of_a_new_archive(
+      {"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('runs')",
+       "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('left_out')",
+       "SELECT name FROM sqlite_schema ORDER BY name"});
 }
 
 TEST_F(QrxreportArchive, AnImportThatFailsHalfWayLeavesNothingOfIt) {
