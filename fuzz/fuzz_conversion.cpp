@@ -184,9 +184,13 @@ void check_claimed_files(const Scenario& s) {
 }
 
 // The run record tells the status, and lists failed drive commands exactly when the status says
-// that some failed.
-void check_record(int status) {
-  const std::string record = file("qrxlog-run.json");
+// that some failed. A disk that the five files filled may have no room left for it.
+void check_record(const Scenario& s, int status) {
+  std::string record;
+  if (!fuzz::read_file("defects/qrxlog-run.json", &record)) {
+    if (s.options.disk.full_after_bytes < 0) fail("no run record on a disk with room");
+    return;
+  }
   if (record.find("\n  \"exit_status\": " + std::to_string(status) + ",\n") == std::string::npos)
     fail("the run record does not tell the run's status");
   const bool none_failed =
@@ -223,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kReadWithErrors:
       if (!closing) fail("a complete run's status without the closing message");
       check_claimed_files(s);
-      check_record(result.status);
+      check_record(s, result.status);
       break;
     case 1: {
       bool known = false;
