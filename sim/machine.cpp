@@ -17,6 +17,7 @@ Machine::Machine(const MachineOptions& options)
                                               k == 0 ? &drive : nullptr));
     bus.attach(cards.back().get());
     pci.attach(cards.back().get());
+    monitors_.push_back(&cards.back()->monitor());
     monitors_.push_back(&cards.back()->board().monitor());
   }
 }

@@ -25,6 +25,8 @@ class PortDevice {
   virtual uint8_t read8(uint16_t port) = 0;
   virtual void write8(uint16_t port, uint8_t value) = 0;
   virtual uint16_t read16(uint16_t port) = 0;
+  // An access that no device decoded: a device may note that it was meant for it.
+  virtual void undecoded(uint16_t /*port*/) {}
 };
 
 struct PortAccess {
@@ -77,19 +79,37 @@ class PortBus : public platform::PortIo {
   // the access's time.
   uint8_t access_in8(uint16_t port) {
     PortDevice* device = claimant(port);
-    const uint8_t value = device != nullptr ? device->read8(port) : kFloating8;
+    uint8_t value = kFloating8;
+    if (device != nullptr) {
+      value = device->read8(port);
+    } else {
+      unclaimed(port);
+    }
     account();
     return value;
   }
   void access_out8(uint16_t port, uint8_t value) {
-    if (PortDevice* device = claimant(port)) device->write8(port, value);
+    if (PortDevice* device = claimant(port)) {
+      device->write8(port, value);
+    } else {
+      unclaimed(port);
+    }
     account();
   }
   uint16_t access_in16(uint16_t port) {
     PortDevice* device = claimant(port);
-    const uint16_t value = device != nullptr ? device->read16(port) : kFloating16;
+    uint16_t value = kFloating16;
+    if (device != nullptr) {
+      value = device->read16(port);
+    } else {
+      unclaimed(port);
+    }
     account();
     return value;
+  }
+  // Tells every device of an access that none decoded.
+  [[gnu::cold]] void unclaimed(uint16_t port) {
+    for (PortDevice* device : devices_) device->undecoded(port);
   }
   void account() {
     ++accesses_;

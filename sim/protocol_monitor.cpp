@@ -18,6 +18,12 @@ std::string hex_byte(uint8_t value) {
   return text;
 }
 
+std::string hex_word(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
 std::vector<Violation> merged_violations(std::span<const ProtocolMonitor* const> monitors) {
   std::vector<Violation> all;
   for (const ProtocolMonitor* monitor : monitors) {

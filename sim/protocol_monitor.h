@@ -43,8 +43,9 @@ class ProtocolMonitor {
   uint64_t count_ = 0;
 };
 
-// "0x5A": register values in the details.
+// "0x5A" and "0x01E8": register values in the details.
 std::string hex_byte(uint8_t value);
+std::string hex_word(uint16_t value);
 
 // The violations of all `monitors`, merged in time order (ties keep the monitors' order).
 std::vector<Violation> merged_violations(std::span<const ProtocolMonitor* const> monitors);

@@ -1,15 +1,30 @@
 #include "sim/qrx_card.h"
 
+#include <string>
+
+#include "sim/card_rules.h"
+
 namespace sim {
+
+namespace {
+
+// Where the BIOS put card `index`'s BAR, or 0 when it left the card alone.
+uint16_t bios_bar(const CardOptions& card, uint16_t card0_bar, int index) {
+  return card.bios_assigned ? static_cast<uint16_t>(card0_bar + card.bios_stride * index) : 0;
+}
+
+}  // namespace
 
 QrxCard::QrxCard(VirtualClock& clock, int index, const CardOptions& card, const BoardOptions& board,
                  AtaDrive* drive)
-    : board_(clock, board),
+    : monitor_(clock, "card"),
+      board_(clock, board),
       drive_(drive),
       vendor_id_(card.vendor_id),
       device_id_(card.device_id),
-      bar0_low_(static_cast<uint16_t>(card.bios_bar0 + card.bios_stride * index)),
-      bar1_low_(static_cast<uint16_t>(card.bios_bar1 + card.bios_stride * index)) {}
+      command_(card.bios_assigned ? kCommandIoEnable : 0),
+      bar0_low_(bios_bar(card, card.bios_bar0, index)),
+      bar1_low_(bios_bar(card, card.bios_bar1, index)) {}
 
 // A port above 64 KiB cannot be reached, so a BAR with a high word decodes nothing.
 PortWindow QrxCard::window() const {
@@ -43,6 +58,17 @@ uint16_t QrxCard::read16(uint16_t port) {
   const uint8_t reg = reg_of(port);
   if (board_.selected()) return PortBus::kFloating16;
   return drive_ != nullptr ? drive_->read16(reg) : PortBus::kFloating16;
+}
+
+// Nothing decodes the port; if a BAR of this card holds it, decoding is off (a BAR in use decodes).
+void QrxCard::undecoded(uint16_t port) {
+  if (!holds(bar0_low_, bar0_high_, kTaskFilePorts, port) &&
+      !holds(bar1_low_, bar1_high_, kBar1Ports, port)) {
+    return;
+  }
+  monitor_.record(card_rule::kIoSpaceDisabled,
+                  "port " + hex_word(port) + " while the command register holds " +
+                      hex_word(command_) + ": the I/O space bit is clear");
 }
 
 bool QrxCard::read_config(uint16_t reg, uint16_t* value) {
@@ -81,7 +107,7 @@ bool QrxCard::write_config(uint16_t reg, uint16_t value) {
   config_writes_.push_back(ConfigWrite{reg, value});
   switch (reg) {
     case kRegCommand:
-      command_ = value;
+      command_ = value & kCommandImplemented;
       break;
     case kRegBar0Low:
       bar0_low_ = value & kBar0Writable;

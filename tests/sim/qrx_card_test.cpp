@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/backend.h"
 #include "sim/machine.h"
 
@@ -96,6 +100,50 @@ TEST(QrxCardPorts, TheTaskFileDecodesWhereBar0PointsWhileIoIsEnabled) {
   EXPECT_EQ(m.in(kRegCtl)&0x0F, 0x0E);
   m.set_config(1, kCfgBar0High, 0x0001);  // above the 16-bit I/O space
   EXPECT_EQ(m.in(kRegCtl), 0xFF);
+}
+
+// Of the command register the card has only the I/O space bit; the rest read 0 (PCI: the bits of
+// what a function does not do are hardwired to 0).
+TEST(QrxCardPci, TheCommandRegisterKeepsOnlyTheIoSpaceBit) {
+  CardMachine m;
+  for (const auto& [written, read] :
+       {std::pair<uint16_t, uint16_t>{0x001F, 0x0001}, {0xFFFE, 0x0000}, {0x0001, 0x0001}}) {
+    m.set_config(0, kCfgCommand, written);
+    EXPECT_EQ(m.config(0, kCfgCommand), read) << written;
+  }
+}
+
+// A BIOS that leaves the card to a Plug and Play operating system leaves it as PCI's reset does:
+// BARs 0, I/O decoding off. Placed but not enabled, it does not answer, and each access to a port
+// that its BARs hold is recorded; with the I/O space bit set it answers there.
+TEST(QrxCardPci, AnUnassignedCardAnswersOnlyOnceItsIoSpaceIsEnabled) {
+  sim::MachineOptions options;
+  options.card.bios_assigned = false;
+  CardMachine m(options);
+  EXPECT_EQ(m.config(0, kCfgCommand), 0x0000);
+  EXPECT_EQ(m.config(0, kCfgBar0), 0x0001);
+  EXPECT_EQ(m.config(0, kCfgBar1), 0x0001);
+  EXPECT_EQ(m.in(kRegCtl), 0xFF);
+  EXPECT_EQ(m.machine.violation_count(), 0u) << "a BAR of 0 holds no port";
+
+  m.set_config(0, kCfgBar0, 0x01E8);
+  m.set_config(0, kCfgBar1, 0x03EE);
+  m.base = 0x01E8;
+  m.out(kRegCtl, 0x5A);
+  EXPECT_EQ(m.in(kRegCtl), 0xFF);
+  EXPECT_EQ(m.machine.bus.in8(0x03EE), 0xFF);  // in BAR1's block, 0x03EC to 0x03EF
+  const std::vector<sim::Violation> refused = m.machine.violations();
+  ASSERT_EQ(refused.size(), 3u);
+  for (const sim::Violation& v : refused) {
+    EXPECT_EQ(v.device, "card");
+    EXPECT_EQ(v.rule, "io-while-io-space-disabled");
+  }
+  EXPECT_NE(refused[0].details.find("0x01EB"), std::string::npos) << refused[0].details;
+
+  m.set_config(0, kCfgCommand, 0x0001);
+  m.out(kRegCtl, 0x5A);
+  EXPECT_EQ(m.in(kRegCtl), 0x5A);  // the drive's LBA low
+  EXPECT_EQ(m.machine.violation_count(), 3u);
 }
 
 TEST(QrxCardPorts, TheBoardAnswersOnlyWhileTheDeviceRegisterHoldsSelect) {
