@@ -32,6 +32,9 @@ constexpr uint8_t kFixed = 0x04;  // every link byte the board takes has this bi
 
 constexpr uint8_t kAck = 0x01;
 constexpr uint8_t kUndrivenLowBits = 0x0E;
+// How long the acknowledge of a frame's last edge stands before the firmware lowers it to work out
+// the frame's status.
+constexpr uint64_t kAckBeforeStatusNs = 10 * VirtualClock::kNsPerUs;
 
 std::string reg_text(uint8_t r) {
   return "base+" + std::to_string(r);
@@ -43,8 +46,11 @@ ControllerBoard::ControllerBoard(VirtualClock& clock, const BoardOptions& option
     : clock_(clock),
       options_(options),
       monitor_(clock, "board"),
-      count_(options.timer_stuck, options.stuck_count),
-      firmware_(options_, monitor_) {}
+      mismatches_(clock, "board"),
+      link_(options.timing.ack_latency_ns),
+      count_(options),
+      firmware_(options_, monitor_, mismatches_),
+      lines_(options.timing.drivers_settle_ms * VirtualClock::kNsPerMs) {}
 
 void ControllerBoard::select() {
   check_control_frame_closed("select");
@@ -178,7 +184,9 @@ void ControllerBoard::link(uint8_t value) {
     monitor_.record(board_rule::kDataWithRisingClock,
                     "base+7 " + hex_byte(value) + " changed the data bit with the rising clock");
   }
-  if (w.byte_done) firmware_.byte_received(w.byte, clock_.now_ns());
+  if (!w.byte_done) return;
+  const uint64_t status_ns = firmware_.byte_received(w.byte, clock_.now_ns());
+  if (status_ns != 0) link_.busy(link_.edge_acknowledged_ns() + kAckBeforeStatusNs, status_ns);
 }
 
 std::vector<uint8_t> ControllerBoard::received_bytes() const {

@@ -2,7 +2,8 @@
 // 0x10: control bytes in base+3, the bit-serial link in base+7 with its acknowledge in bit 0 of
 // base+3, replies in base+7, and the free-running count in base+3/6/5/4. It refuses what the real
 // board would refuse (docs/sim-devices.md lists the rules) and records each refusal in its
-// protocol monitor; it also records what the host sent so that tests can check the program.
+// protocol monitor, and a load meant for another board among its mismatches; it also records what
+// the host sent so that tests can check the program.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +52,9 @@ class ControllerBoard {
   std::vector<uint8_t> received_bytes() const;
   const std::vector<Load>& loads() const { return firmware_.loads(); }
 
-  // What the board refused.
+  // What the board refused, and what showed that the configuration is another board's.
   const ProtocolMonitor& monitor() const { return monitor_; }
+  const ProtocolMonitor& mismatches() const { return mismatches_; }
 
  private:
   using Access = BoardFirmware::Access;
@@ -80,6 +82,7 @@ class ControllerBoard {
   VirtualClock& clock_;
   BoardOptions options_;
   ProtocolMonitor monitor_;
+  ProtocolMonitor mismatches_;
   BoardLink link_;
   BoardCount count_;
   BoardFirmware firmware_;

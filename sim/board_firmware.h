@@ -2,7 +2,9 @@
 // sent by their bytes' values (the load frame and the commands it knows), answers in base+7 once
 // it has had time to decode, and loads its image in virtual time, after which it checks the
 // image before it takes traffic again. Every frame it refuses, and all traffic that comes before
-// the firmware can take it, is recorded in the board's protocol monitor.
+// the firmware can take it, is recorded in the board's protocol monitor; a load frame that names
+// another board, and a revision 0 board that the program was not told of, are recorded apart as
+// mismatches of the configuration.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +31,13 @@ class BoardFirmware {
   // What the host does to the board, for the rules that depend on the load.
   enum class Access : uint8_t { kSelect, kReplyRead, kLinkWrite, kOther };
 
-  BoardFirmware(const BoardOptions& options, ProtocolMonitor& monitor);
+  BoardFirmware(const BoardOptions& options, ProtocolMonitor& monitor, ProtocolMonitor& mismatches);
 
   // A new selection of the board: its next byte begins a frame.
   void selected() { frame_start_ = true; }
-  void byte_received(uint8_t value, uint64_t now_ns);
+  // A byte from the link; when it ended a command frame, when the frame's status is in base+7
+  // (0 otherwise).
+  uint64_t byte_received(uint8_t value, uint64_t now_ns);
   uint8_t read_reply(uint64_t now_ns);
   // Checks an access against the load's timing; false when the firmware cannot take it. Only a
   // load has such rules, and every port access comes here: the rest is out of line.
@@ -52,18 +56,24 @@ class BoardFirmware {
     kStaleLatch,  // the register still holds the 0xFF of the load: one read lets the status in
   };
 
-  void frame_byte(uint8_t value, uint64_t now_ns);
+  uint64_t frame_byte(uint8_t value, uint64_t now_ns);
   void load_frame_complete(uint64_t now_ns);
   void command_byte(uint8_t value, uint64_t now_ns);
-  void last_command_byte(uint64_t now_ns);
-  // The reply the host may read from `decoded_ms` on; before that it reads the one before.
-  void answer(uint8_t reply, uint64_t now_ns, uint64_t decoded_ms);
+  uint64_t last_command_byte(uint64_t now_ns);
+  // When a command byte taken at `now_ns` has its reply in base+7.
+  uint64_t command_decoded(uint64_t now_ns) const {
+    return now_ns + options_.timing.command_reply_us * VirtualClock::kNsPerUs;
+  }
+  // The reply the host may read from `valid_ns` on; before that it reads the one before.
+  void answer(uint8_t reply, uint64_t now_ns, uint64_t valid_ns);
   bool settling(uint64_t now_ns) const;
+  [[gnu::cold]] void revision_zero_unwaited(uint64_t now_ns);
   bool access_during_load(Access access, uint64_t now_ns);
   void check_poll_gap(uint64_t now_ns);
 
   BoardOptions options_;
   ProtocolMonitor& monitor_;
+  ProtocolMonitor& mismatches_;
 
   std::vector<std::vector<uint8_t>> frames_;
   std::vector<Load> loads_;
@@ -76,8 +86,10 @@ class BoardFirmware {
 
   Phase phase_ = Phase::kIdle;
   uint64_t loaded_ns_ = 0;   // when the image is in; the check runs from then
+  uint64_t checked_ns_ = 0;  // when the check is done, but for a revision 0 board's 8 s more
   uint64_t ready_ns_ = 0;    // when the check is done and the status can be read
   bool done_shown_ = false;  // the host has read the 0xFF of this load
+  bool revision_zero_noted_ = false;  // the unwaited 8 s of this load are recorded
   // The polls of the load: its last base+7 read, and whether a selection came since.
   uint64_t last_poll_ns_ = 0;
   bool polled_ = false;

@@ -41,7 +41,7 @@ void BoardLines::control(uint8_t value, uint64_t now_ns) {
       break;
     case cb::kDriversOn:
       drivers_on_ = true;
-      drivers_settled_ns_ = now_ns + kDriversSettleNs;
+      drivers_settled_ns_ = now_ns + drivers_settle_ns_;
       break;
     case cb::kDriversOff:
       drivers_on_ = false;

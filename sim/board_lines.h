@@ -1,8 +1,8 @@
 // The board's control lines as the control bytes in base+3 set them, and the card's line
 // initialisation (0x80 written to base+4, with or without the board selected). The link takes
 // frames only with its lines as the line initialisation leaves them: the mode lines 0x18 on,
-// 0x09, 0x19 and 0x40 off, the 0x00/0x06 pulse given, the line drivers on (0x87, settled for
-// 200 ms) and the link on (0x9F).
+// 0x09, 0x19 and 0x40 off, the 0x00/0x06 pulse given, the line drivers on (0x87, settled after
+// their settling time: 200 ms by default) and the link on (0x9F).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,9 @@ namespace sim {
 
 class BoardLines {
  public:
-  static constexpr uint64_t kDriversSettleNs = 200'000'000;
   static constexpr uint8_t kLineInit = 0x80;  // base+4: the line initialisation
+
+  explicit BoardLines(uint64_t drivers_settle_ns) : drivers_settle_ns_(drivers_settle_ns) {}
 
   void control(uint8_t value, uint64_t now_ns);
   void line_init(uint8_t value) {
@@ -30,6 +31,7 @@ class BoardLines {
   uint64_t drivers_settled_ns() const { return drivers_settled_ns_; }
 
  private:
+  uint64_t drivers_settle_ns_;
   bool initialised_ = false;  // 0x80 in base+4 since power-on
   bool line18_ = false;
   bool line09_ = false;

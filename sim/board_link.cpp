@@ -4,10 +4,10 @@ namespace sim {
 
 BoardLink::Written BoardLink::write(bool data, bool clock, uint64_t now_ns) {
   Written out;
-  const bool acknowledged = !any_edge_ || now_ns >= edge_ns_ + kAckLatencyNs;
+  const bool acknowledged = !any_edge_ || now_ns >= edge_acknowledged_ns();
   out.early = !acknowledged && (data != data_ || clock != clock_);
   if (clock != clock_) {
-    ack_before_ = ack(now_ns);
+    ack_before_ = mirrored(now_ns);
     edge_ns_ = now_ns;
     any_edge_ = true;
   }

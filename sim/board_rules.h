@@ -1,5 +1,5 @@
-// The rules the controller board holds the host to, by the ids its protocol monitor records
-// (docs/sim-devices.md explains each one).
+// The rules the controller board holds the host to, by the ids its protocol monitor records, and
+// the mismatches of the configuration it records apart (docs/sim-devices.md explains each one).
 #pragma once
 
 namespace sim::board_rule {
@@ -15,7 +15,6 @@ constexpr const char* kLinkWhileLoading = "link-while-loading";
 constexpr const char* kUnknownCommand = "unknown-command";
 constexpr const char* kBadOperand = "command-operand";
 constexpr const char* kByteAfterFrame = "byte-after-frame";
-constexpr const char* kLoadParameters = "load-frame-parameters";
 constexpr const char* kReplyReadEarly = "reply-read-early";
 constexpr const char* kLoadPollTooSoon = "load-poll-too-soon";
 // The load and the control lines.
@@ -27,3 +26,16 @@ constexpr const char* kCountOutOfOrder = "count-read-out-of-order";
 constexpr const char* kCountWhileRunning = "count-read-while-running";
 
 }  // namespace sim::board_rule
+
+// What shows that the configuration names another board than the simulated one: recorded apart
+// from the rules, since no program can tell it from the configuration it is given.
+namespace sim::board_mismatch {
+
+constexpr const char* kNumber = "board-number";
+constexpr const char* kRevision = "board-revision";
+constexpr const char* kAddress = "board-address";
+// A revision 0 board touched during its 8 s more after the load, which only a configuration of
+// revision 0 asks the program to wait.
+constexpr const char* kRevisionZeroWait = "revision-zero-wait";
+
+}  // namespace sim::board_mismatch

@@ -19,6 +19,7 @@ Machine::Machine(const MachineOptions& options)
     pci.attach(cards.back().get());
     monitors_.push_back(&cards.back()->monitor());
     monitors_.push_back(&cards.back()->board().monitor());
+    mismatch_monitors_.push_back(&cards.back()->board().mismatches());
   }
 }
 

@@ -69,6 +69,10 @@ class Machine {
   // order, and how many there were in all.
   std::vector<Violation> violations() const { return merged_violations(monitors_); }
   uint64_t violation_count() const { return sim::violation_count(monitors_); }
+  // What showed that the program's configuration names another board than the simulated one.
+  std::vector<Violation> configuration_mismatches() const {
+    return merged_violations(mismatch_monitors_);
+  }
 
   VirtualClock clock;
   PortBus bus{clock};
@@ -90,6 +94,7 @@ class Machine {
   };
 
   std::vector<const ProtocolMonitor*> monitors_;  // one for each device that checks the host
+  std::vector<const ProtocolMonitor*> mismatch_monitors_;  // each board's mismatches
   std::string c_drive_dir_;
   Exit exit_;
   Headless headless_;

@@ -117,8 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"FirstReply55SkipsTheWait", 0x55, 0, kRevision, 200 + 10 + 100 + 210, 3},
         WaitCase{"RevisionZeroWaitsEightSeconds", 0xD9, 0, 0, 1520 + 8000, 4}));
 
-// Revision 0x100 goes out as 0x00 but gets no 8 s wait: a revision 0 board, still checking its
-// image, refuses the set-up and shows 0xFF, and the run ends there.
+// Revision 0x100 goes out as 0x00 but gets no 8 s wait, as the card's documents have it: a
+// revision 0 board, still checking its image, refuses the set-up and shows 0xFF, and the run ends
+// there. The configuration named another board than this one, which is no fault of the program: a
+// mismatch, not a violation (it used to be recorded as traffic-before-settled).
 TEST(LoadWait, Revision100SendsZeroWithoutItsWait) {
   sim::BoardOptions board;
   board.revision = 0;
@@ -132,8 +134,9 @@ TEST(LoadWait, Revision100SendsZeroWithoutItsWait) {
   EXPECT_EQ(bench.load_delay_ms(), 1520u);
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(screen_text(60, 3, 16), "Unknow errors FF");
-  ASSERT_GT(bench.board().monitor().count(), 0u);
-  EXPECT_EQ(bench.board().monitor().violations()[0].rule, "traffic-before-settled");
+  EXPECT_EQ(bench.board().monitor().count(), 0u);
+  ASSERT_EQ(bench.board().mismatches().count(), 1u);
+  EXPECT_EQ(bench.board().mismatches().violations()[0].rule, "revision-zero-wait");
 }
 
 TEST(LoadWait, GivesUpAfterFourHundredPollsAndFortyOneSeconds) {

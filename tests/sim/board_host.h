@@ -40,6 +40,7 @@ class BoardHost {
   void out(uint16_t port, uint8_t value) { machine_.bus.out8(port, value); }
   uint8_t in(uint16_t port) { return machine_.bus.in8(port); }
   void wait_ms(uint64_t ms) { machine_.clock.delay_ms(static_cast<uint16_t>(ms)); }
+  void wait_us(uint64_t us) { machine_.clock.advance_ns(us * sim::VirtualClock::kNsPerUs); }
 
   void control(std::vector<uint8_t> bytes) {
     out(kDev, kSelect);
@@ -103,6 +104,9 @@ class BoardHost {
   }
 
   std::vector<std::string> rules() const { return test_support::rule_ids(machine_.violations()); }
+  std::vector<std::string> mismatches() const {
+    return test_support::rule_ids(machine_.configuration_mismatches());
+  }
   const sim::ControllerBoard& board() const { return machine_.cards[0]->board(); }
 
   sim::Machine machine_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/machine.h"
@@ -119,5 +120,71 @@ TEST(Board, ALoadReportsBusyInTimeThenDoneThenItsStatus) {
   EXPECT_EQ(replies, (std::vector<uint8_t>{kLoading, kLoading, kLoaded, kLoaded, 0x53, 0x53}));
   EXPECT_EQ(h.board().monitor().count(), 0u);
 }
+
+// After a frame's last byte the acknowledge of its last edge shows, then drops while the firmware
+// works out the status, and rises with it: a host that waits for the acknowledge reads the status
+// however long the board takes.
+TEST(Board, TheAcknowledgeDropsAfterAFramesLastByteUntilItsStatus) {
+  sim::BoardOptions board;
+  board.timing.status_us = 5000;
+  BoardHost h(board);
+  h.link_on();
+  h.send(0x21);
+  h.wait_ms(1);
+  EXPECT_EQ(h.in(kLink), kGoOn);
+  const uint64_t sent_ns = h.machine_.clock.now_ns();
+  h.send(0x10);  // each edge awaited, the last one too
+  h.wait_us(20);
+  EXPECT_FALSE(ack(h));
+  int polls = 0;
+  while (!ack(h)) ++polls;
+  const uint64_t up_ns = h.machine_.clock.now_ns();
+  EXPECT_GE(up_ns - sent_ns, 5'000'000u);
+  EXPECT_LT(up_ns - sent_ns, 5'100'000u);
+  EXPECT_GT(polls, 4000);
+  EXPECT_EQ(h.in(kLink), kReady);
+  EXPECT_EQ(h.rules(), std::vector<std::string>{});
+}
+
+// The hold stops the count, or (latch-only) freezes only what the read-out shows while the count
+// runs on; either way the read-out gives the count as it stood at the hold.
+struct HoldCase {
+  const char* name;
+  sim::CountHold hold;
+  uint32_t during_hold;  // what the count did in the 5 ms of the hold
+};
+void PrintTo(const HoldCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BoardHold : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(BoardHold, TheReadOutShowsTheCountAtTheHold) {
+  sim::BoardOptions board;
+  board.count_hold = GetParam().hold;
+  BoardHost h(board);
+  h.control({0x51, 0x57});
+  h.wait_ms(1);
+  h.control({kHoldOn});
+  const uint32_t at_hold = h.board().count();
+  h.wait_ms(5);
+  EXPECT_EQ(h.board().count() - at_hold, GetParam().during_hold);
+  // Any order of reads gives the one count while the latch does not step.
+  h.out(kDev, kSelect);
+  const uint32_t read_out = uint32_t{h.in(kMid)} << 20 | uint32_t{h.in(kHigh)} << 12 |
+                            uint32_t{h.in(kDev)} << 4 | uint32_t{h.in(kCtl)} >> 4;
+  h.out(kDev, kRelease);
+  EXPECT_EQ(read_out, at_hold);
+  EXPECT_NEAR(at_hold, 125, 1);
+  h.control({kHoldOff});
+  h.wait_ms(1);
+  EXPECT_NEAR(h.board().count(), at_hold + GetParam().during_hold + 125, 1);
+  EXPECT_EQ(h.rules(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardHold,
+                         ::testing::Values(HoldCase{"CountFrozen", sim::CountHold::kFrozen, 0},
+                                           HoldCase{"LatchOnly", sim::CountHold::kLatchOnly, 625}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
