@@ -3,17 +3,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "app/run_end.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
+#include "platform/screen.h"
 #include "qrxsim/sim_options.h"
 #include "qrxsim/sim_paths.h"
-#include "terminal/curses_terminal.h"
-#include "platform/screen.h"
 #include "sim/machine.h"
 #include "sim/sample_log.h"
+#include "terminal/curses_terminal.h"
 
 namespace {
 
@@ -68,12 +69,18 @@ int main(int argc, char** argv) {
                static_cast<double>(machine.clock.now_ns()) / 1e9);
   const uint64_t violations = machine.violation_count();
   std::fputs(sim::violation_summary(violations, machine.violations()).c_str(), stderr);
+  const std::vector<sim::Violation> mismatches = machine.configuration_mismatches();
+  for (const sim::Violation& mismatch : mismatches) {
+    std::fprintf(stderr, "qrxsim: configuration mismatch: %s\n", sim::describe(mismatch).c_str());
+  }
   if (screen_fd >= 0 &&
       !replace_contents(screen_fd, platform::screen_to_utf8(platform::screen()))) {
     std::fprintf(stderr, "qrxsim: cannot write the screen to '%s'\n", options.screen_path.c_str());
     return exit_status::kBadCommandLine;
   }
   // A simulated device refused some of the program's register traffic: the run is not one that
-  // real hardware would have gone along with, whatever the program made of it.
-  return violations > 0 ? exit_status::kProtocolViolations : result.status;
+  // real hardware would have gone along with, whatever the program made of it. Short of that, a
+  // configuration for another board explains the run's end.
+  if (violations > 0) return exit_status::kProtocolViolations;
+  return mismatches.empty() ? result.status : exit_status::kConfigurationMismatch;
 }

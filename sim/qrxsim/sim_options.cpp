@@ -49,9 +49,11 @@ bool parse_pair(const std::string& text, uint64_t max_a, uint64_t max_b, uint64_
 }
 
 constexpr uint64_t kByteMax = 0xFF;
+constexpr uint64_t kWordMax = 0xFFFF;
 constexpr uint64_t kLoadPollMs = 100;
 
 using sim::hex_byte;
+using sim::hex_word;
 constexpr uint64_t kLba28Max = 0x0FFFFFFF;
 constexpr uint32_t kWordsPerSector = 256;
 
@@ -230,10 +232,18 @@ const std::vector<Option>& options() {
        "polls the load takes before 0xFF (default: " +
            std::to_string(Board{}.load_ms / kLoadPollMs - 1) + ")",
        number<INT32_MAX, set_load_polls>},
+      {"--board-number", "BYTE",
+       "the board's number, which the load frame must name (default: " +
+           std::to_string(Board{}.number) + ")",
+       number<kByteMax, &Board::number>},
       {"--board-revision", "BYTE",
        "the board's revision, which the load frame must name (default: " +
            std::to_string(Board{}.revision) + "; 0 needs 8 s more after the load)",
        number<kByteMax, &Board::revision>},
+      {"--board-address", "WORD",
+       "the address of the board's image, which the load frame must name (default: " +
+           hex_word(Board{}.image_address) + ")",
+       number<kWordMax, &Board::image_address>},
       {"--board-status", "BYTE",
        "the board's status after the load (default: " + hex_byte(Board{}.load_status) + ", ready)",
        number<kByteMax, &Board::load_status>},
@@ -373,6 +383,7 @@ std::string sim_options_help() {
       "card's bring-up ended the run), 130 stopped by Ctrl+C (ctrl-c in --keys); and\n"
       "2 for a bad option, 3 when the program waits for a key and none is left, 8 when\n"
       "a simulated device recorded protocol violations (listed on standard error),\n"
-      "whatever the program's.\n";
+      "whatever the program's; short of those, 12 when the configuration names\n"
+      "another board than the simulated one (each mismatch on a line of its own).\n";
   return text;
 }

@@ -28,6 +28,8 @@ constexpr Entry kTable[] = {
      "the card's bring-up ended the run (Time out, or the board not ready): nothing was read"},
     {kConfigWarnings, "configuration warnings",
      "the configuration holds something to look at (qrxlog --check-config)"},
+    {kConfigurationMismatch, "configuration mismatch",
+     "the configuration names another board than the simulated one"},
     {kAborted, "aborted", "the operator stopped the run with Ctrl+C; the files are incomplete"},
 };
 

@@ -23,6 +23,8 @@ constexpr int kConfigWarnings = 11;   // qrxlog --check-config: something to loo
 // qrxsim's own.
 constexpr int kNoKeysLeft = 3;          // the program waited for a key; the script had none left
 constexpr int kProtocolViolations = 8;  // a simulated device refused some of the program's traffic
+constexpr int kConfigurationMismatch = 12;  // the configuration names another board than the
+                                            // simulated one
 
 // What `status` means, in a few words ("complete", "read with errors", ...); "unknown" for a
 // value of no table.

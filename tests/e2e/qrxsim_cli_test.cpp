@@ -170,6 +170,36 @@ TEST_F(QrxsimCli, ProtocolViolationsAreListedAndEndTheRunWithStatus8) {
   EXPECT_TRUE(fs::exists(dir_ / "defects" / "defect.bin")) << "the program ran to its failure exit";
 }
 
+// A configuration whose board is not the simulated one is no fault of the program: each mismatch
+// is said on a line of its own, no protocol violation is counted, and the status is 12, whatever
+// the program made of the board's refusal. Only the whole value 0 of PCB_REV is revision 0: 0x100
+// sends 0 in the frame and gets no 8 s, which a revision 0 board shows as the same mismatch.
+TEST_F(QrxsimCli, AConfigurationForAnotherBoardEndsTheRunWithStatus12) {
+  struct Case {
+    std::string config_keys;  // what PCI_CONF.ADR says of the board, beyond the defaults
+    std::string options;
+    std::string mismatch;
+  };
+  const Case cases[] = {
+      {"PCB_NUM=0005\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n", "", "board board-number: "},
+      {"PCB_NUM=0003\r\nPCB_REV=0004\r\nPCB_ADR=0200\r\n", "--board-address 0x0300",
+       "board board-address: "},
+      {"PCB_NUM=0003\r\nPCB_REV=0100\r\nPCB_ADR=0200\r\n", "--board-revision 0",
+       "board revision-zero-wait: "},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary)
+        << "[VEK_50]\r\nQRX_EN=0001\r\nVENDOR=8086\r\nDEVICE=0003\r\nBAR_0=01E8\r\n"
+           "OFFSET=0206\r\n"
+        << c.config_keys;
+    const Result r = run("--headless --keys esc,esc,esc,esc " + c.options);
+    EXPECT_EQ(r.status, 12) << r.err;
+    EXPECT_TRUE(test_support::no_protocol_violations(r.err));
+    EXPECT_NE(r.err.find("\nqrxsim: configuration mismatch: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.mismatch), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {
   const Result r = run("--help");
   EXPECT_EQ(r.status, 0);

@@ -63,7 +63,7 @@ TEST(QrxsimOptions, EachSwitchSetsItsOwnFieldAndNoOther) {
 TEST(QrxsimOptions, ValuesReachTheirFieldsWhole) {
   const SimRunOptions o = parsed(
       "--cards 4 --board-first-reply 0xFF --board-load-polls 2147483647 --board-revision 0xFE "
-      "--board-status 0x51 "
+      "--board-number 0xFD --board-address 0xFFFF --board-status 0x51 "
       "--board-command-reply 0x11 --board-command-status 0x40 --drive-busy-us 4294967295 "
       "--drive-capacity 0x0FFFFFFF --drive-status-stuck 0x58 --disk-full-after "
       "9223372036854775807 --drive-error-lba 0x0FFFFFFF:0x40 --drive-error-command 0xEC:4 "
@@ -73,6 +73,8 @@ TEST(QrxsimOptions, ValuesReachTheirFieldsWhole) {
   EXPECT_EQ(m.board.load_first_reply, 0xFF);
   EXPECT_EQ(m.board.load_ms, (2147483647ull + 1) * 100) << "the load outlasts that many polls";
   EXPECT_EQ(m.board.revision, 0xFE);
+  EXPECT_EQ(m.board.number, 0xFD);
+  EXPECT_EQ(m.board.image_address, 0xFFFF);
   EXPECT_EQ(m.board.load_status, 0x51);
   EXPECT_EQ(m.board.command_reply, 0x11);
   EXPECT_EQ(m.board.command_status, 0x40);
