@@ -214,8 +214,8 @@ void BoardFirmware::revision_zero_unwaited(uint64_t now_ns) {
   mismatches_.record(board_mismatch::kRevisionZeroWait,
                      "the board is revision 0 and was touched " +
                          std::to_string((ready_ns_ - now_ns) / kNsPerMs) +
-                         " ms before its 8 s more after the load: the configuration does not "
-                         "name revision 0 (PCB_REV=0000)");
+                         " ms before the end of the check that a revision 0 board needs more: the "
+                         "configuration does not name revision 0 (PCB_REV=0000)");
 }
 
 bool BoardFirmware::settling(uint64_t now_ns) const {

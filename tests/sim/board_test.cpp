@@ -137,7 +137,7 @@ TEST(Board, TheAcknowledgeDropsAfterAFramesLastByteUntilItsStatus) {
   h.wait_us(20);
   EXPECT_FALSE(ack(h));
   int polls = 0;
-  while (!ack(h)) ++polls;
+  while (!ack(h) && polls < 1'000'000) ++polls;  // bounded: a second of polls
   const uint64_t up_ns = h.machine_.clock.now_ns();
   EXPECT_GE(up_ns - sent_ns, 5'000'000u);
   EXPECT_LT(up_ns - sent_ns, 5'100'000u);
