@@ -181,10 +181,10 @@ void set_load_polls(SimRunOptions& o, uint64_t n) {
   o.machine.board.load_ms = (n + 1) * kLoadPollMs;
 }
 
-// One busy phase for every command the program gives.
+// One busy phase for every command the program gives, up to its data or its end.
 void set_busy_us(SimRunOptions& o, uint64_t n) {
   sim::DriveTiming& t = o.machine.drive.timing;
-  for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) store(c->busy_us, n);
+  for (uint32_t* busy : {&t.recalibrate_us, &t.identify_us, &t.first_sector_us}) store(*busy, n);
 }
 
 using Board = sim::BoardOptions;
@@ -265,11 +265,11 @@ const std::vector<Option>& options() {
       {"--drive-busy-after-sector", "", "the drive hangs busy after the first sector it delivers",
        set_to<&Faults::busy_after_words, kWordsPerSector>},
       {"--drive-busy-us", "N",
-       "the busy phase of every command, in microseconds of card time (default: each "
-       "command's own: RECALIBRATE " +
-           std::to_string(sim::DriveTiming{}.recalibrate.busy_us) + ", IDENTIFY DEVICE " +
-           std::to_string(sim::DriveTiming{}.identify.busy_us) + ", READ SECTORS " +
-           std::to_string(sim::DriveTiming{}.read_sectors.busy_us) + ")",
+       "the busy phase of every command up to its data or its end, in microseconds of card "
+       "time (default: each command's own: RECALIBRATE " +
+           std::to_string(sim::DriveTiming{}.recalibrate_us) + ", IDENTIFY DEVICE " +
+           std::to_string(sim::DriveTiming{}.identify_us) + ", READ SECTORS " +
+           std::to_string(sim::DriveTiming{}.first_sector_us) + ")",
        number<UINT32_MAX, set_busy_us>},
       {"--drive-capacity", "SECTORS",
        "the sectors the drive has, as IDENTIFY DEVICE reports them; a read beyond them fails "

@@ -76,9 +76,9 @@ TEST(QrxsimOptions, ValuesReachTheirFieldsWhole) {
   EXPECT_EQ(m.board.load_status, 0x51);
   EXPECT_EQ(m.board.command_reply, 0x11);
   EXPECT_EQ(m.board.command_status, 0x40);
-  for (const sim::CommandTiming& c :
-       {m.drive.timing.recalibrate, m.drive.timing.identify, m.drive.timing.read_sectors}) {
-    EXPECT_EQ(c.busy_us, 4294967295u);
+  const sim::DriveTiming& t = m.drive.timing;
+  for (uint32_t busy_us : {t.recalibrate_us, t.identify_us, t.first_sector_us}) {
+    EXPECT_EQ(busy_us, 4294967295u);
   }
   EXPECT_EQ(m.drive.capacity_sectors, 0x0FFFFFFFu);
   EXPECT_EQ(m.drive.faults.stuck_status, 0x58);
