@@ -7,6 +7,7 @@
 
 #include "qrxsim/sim_paths.h"
 #include "sim/number_text.h"
+#include "sim/personalities.h"
 #include "sim/protocol_monitor.h"
 
 namespace {
@@ -187,6 +188,27 @@ void set_busy_us(SimRunOptions& o, uint64_t n) {
   for (uint32_t* busy : {&t.recalibrate_us, &t.identify_us, &t.first_sector_us}) store(*busy, n);
 }
 
+bool set_personality(const std::string& v, SimRunOptions& o, std::string* error) {
+  const sim::Personality* personality = sim::find_personality(v);
+  if (personality == nullptr) {
+    *error = "'" + v + "' is not a personality; see --help";
+    return false;
+  }
+  personality->apply(o.machine);
+  return true;
+}
+
+std::string personalities_help() {
+  std::string text =
+      "a set of options that stands for another device, applied where it stands among the "
+      "options (repeatable):";
+  for (const sim::Personality& p : sim::personalities()) {
+    text += std::string(" ") + p.name + ": " + p.description + ";";
+  }
+  text.back() = '.';
+  return text;
+}
+
 using Board = sim::BoardOptions;
 using Drive = sim::DriveOptions;
 using Faults = sim::DriveFaults;
@@ -278,6 +300,7 @@ const std::vector<Option>& options() {
       {"--drive-status-stuck", "BYTE",
        "the drive's status register always reads BYTE, whatever the drive is doing",
        number<kByteMax, &Faults::stuck_status>},
+      {"--personality", "NAME", personalities_help(), set_personality},
       {"--disk-full-after", "BYTES", "the disk fills up after this many bytes are written",
        number<INT64_MAX, &sim::DiskOptions::full_after_bytes>},
       {"--help", "", "show this text", set_to<&SimRunOptions::help>},

@@ -196,6 +196,7 @@ TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {
                              "--drive-busy-us",
                              "--drive-capacity",
                              "--drive-status-stuck",
+                             "--personality",
                              "--disk-full-after"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }

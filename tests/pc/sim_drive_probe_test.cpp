@@ -1,6 +1,6 @@
 // The simulated drive held against QEMU's: the drive probe's steps run on the simulator with the
-// same drive (image, model, serial), and every result is compared with what QEMU's IDE drive
-// gave (expected/qemu-drive-probe.txt, recorded by
+// same drive (image, model, serial) and QEMU's timings (the ata-fast personality), and every
+// result is compared with what QEMU's IDE drive gave (expected/qemu-drive-probe.txt, recorded by
 // ./build.sh test-pc). The results where the two differ are listed in expected/sim-vs-qemu.txt, and
 // docs/qemu-vs-sim.md says for each which behaviour the simulator follows and why: a change to the
 // simulated drive that mends a difference, or makes a new one, fails here until the list and the
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "sim/ata_drive.h"
+#include "sim/personalities.h"
 #include "sim/port_bus.h"
 #include "sim/virtual_clock.h"
 #include "tests/pc/drive_probe.h"
@@ -103,7 +104,9 @@ std::string differences(const Results& qemu, const Results& sim) {
 TEST(SimDriveAgainstQemu, ProbeResultsDifferOnlyWhereListed) {
   sim::VirtualClock clock;
   sim::PortBus bus(clock);
-  sim::DriveOptions options;
+  sim::MachineOptions machine;
+  sim::find_personality("ata-fast")->apply(machine);
+  sim::DriveOptions& options = machine.drive;
   options.model = pc_drive::kModel;
   options.serial = pc_drive::kSerial;
   options.image = pc_drive::log_image(kRecords);

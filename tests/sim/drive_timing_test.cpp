@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/machine.h"
+#include "tests/support/drive_personalities.h"
 
 namespace {
 
@@ -23,17 +24,12 @@ constexpr uint8_t kDeviceLba = 0xE0;
 constexpr uint64_t kUs = 1000;
 constexpr int kSectorWords = 256;
 
-std::vector<std::string> drive_names() {
-  return {"default"};
-}
-
-std::string test_name_of(const std::string& drive) {
-  return drive;
-}
+using test_support::drive_names;
+using test_support::test_name_of;
 
 // The named drive with an image of 4 sectors.
-sim::MachineOptions drive_of(const std::string&) {
-  sim::MachineOptions options;
+sim::MachineOptions drive_of(const std::string& drive) {
+  sim::MachineOptions options = test_support::options_of(drive);
   options.drive.image.assign(4 * 512, 0x22);
   return options;
 }
