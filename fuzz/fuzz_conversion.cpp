@@ -93,11 +93,12 @@ Scenario scenario_from(FuzzedDataProvider& in) {
   faults.seek_incomplete = switches & fault_switch::kNoSeek;
   if (switches & fault_switch::kDiskFull)
     s.options.disk.full_after_bytes = in.ConsumeIntegralInRange<int64_t>(0, kMaxDiskBytes);
-  for (sim::CommandTiming* c :
-       {&drive.timing.recalibrate, &drive.timing.identify, &drive.timing.read_sectors}) {
-    c->busy_us = in.ConsumeIntegralInRange<uint32_t>(0, kMaxCommandBusyUs);
+  sim::DriveTiming& timing = drive.timing;
+  for (uint32_t* busy : {&timing.recalibrate_us, &timing.identify_us, &timing.first_sector_us}) {
+    *busy = in.ConsumeIntegralInRange<uint32_t>(0, kMaxCommandBusyUs);
   }
-  drive.timing.sector_busy_us = in.ConsumeIntegralInRange<uint32_t>(0, kMaxSectorBusyUs);
+  timing.next_sector_us = timing.last_sector_us =
+      in.ConsumeIntegralInRange<uint32_t>(0, kMaxSectorBusyUs);
 
   s.records = in.ConsumeIntegralInRange<int>(0, kMaxRecords);
   if (switches & fault_switch::kBadSector) {  // one record sector that the drive cannot read

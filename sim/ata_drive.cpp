@@ -11,14 +11,15 @@ namespace st = ata::status;
 
 namespace {
 constexpr uint8_t kIdle = st::kDrdy | st::kDsc;
+constexpr uint8_t kBusyOrDrq = st::kBsy | st::kDrq;
 constexpr uint32_t kSectorsForCountZero = 256;
 constexpr uint64_t kNsPerUs = VirtualClock::kNsPerUs;
 }  // namespace
 
 const AtaDrive::Command AtaDrive::kCommands[] = {
-    {ata::command::kRecalibrate, &DriveTiming::recalibrate, &AtaDrive::recalibrate},
-    {ata::command::kReadSectors, &DriveTiming::read_sectors, &AtaDrive::read_sectors},
-    {ata::command::kIdentifyDevice, &DriveTiming::identify, &AtaDrive::identify_device},
+    {ata::command::kRecalibrate, &DriveTiming::recalibrate_us, &AtaDrive::recalibrate},
+    {ata::command::kReadSectors, &DriveTiming::first_sector_us, &AtaDrive::read_sectors},
+    {ata::command::kIdentifyDevice, &DriveTiming::identify_us, &AtaDrive::identify_device},
 };
 
 AtaDrive::AtaDrive(VirtualClock& clock, const DriveOptions& options)
@@ -29,8 +30,8 @@ AtaDrive::AtaDrive(VirtualClock& clock, const DriveOptions& options)
       model_(options.model),
       serial_(options.serial),
       timing_(options.timing),
-      faults_(options.faults),
-      heads_calibrated_(options.heads_calibrated) {}
+      error_status_(options.error_clears_dsc ? st::kDrdy | st::kErr : kIdle | st::kErr),
+      faults_(options.faults) {}
 
 // ---- Register access --------------------------------------------------------------------------
 
@@ -53,7 +54,8 @@ uint8_t AtaDrive::read8(uint8_t reg) {
     case task_reg::kDevice:
       return select_;
     default:
-      return read_status();
+      ++record_.status_reads;
+      return shown_status();
   }
 }
 
@@ -63,28 +65,14 @@ uint16_t AtaDrive::read16(uint8_t reg) {
   return addresses_device_1() ? uint16_t{kAbsentDevice} : read_data();
 }
 
-void AtaDrive::write_register_or_command(uint8_t reg, uint8_t value) {
+void AtaDrive::write8(uint8_t reg, uint8_t value) {
   catch_up();
-  if (addresses_device_1()) {
-    ++record_.writes_ignored;
-    if (reg == task_reg::kStatusCommand) {
-      monitor_.record(drive_rule::kCommandToAbsentDevice,
-                      "command " + hex_byte(value) + " with device " + hex_byte(select_));
-    }
-    return;
-  }
-  if (reg == task_reg::kData) {
-    ++record_.writes_ignored;
-  } else if (reg == task_reg::kStatusCommand) {
+  if (reg == task_reg::kStatusCommand) {
     write_command(value);
   } else {
     write_register(reg, value);
   }
   check_invariants();
-}
-
-bool AtaDrive::in_transfer() const {
-  return (status_ & st::kDrq) || (next_ != nullptr && !(status_ & st::kBsy));
 }
 
 uint8_t AtaDrive::real_status() const {
@@ -100,18 +88,6 @@ uint8_t AtaDrive::shown_status() const {
   if (faults_.write_fault) shown |= st::kDf;
   if (faults_.corrected_data) shown |= st::kCorr;
   return shown;
-}
-
-uint8_t AtaDrive::read_status() {
-  ++record_.status_reads;
-  if (clock_.now_ns() < taken_at_ns_) {
-    monitor_.record(drive_rule::kStatusReadBeforeTaken,
-                    "status read " + std::to_string((taken_at_ns_ - clock_.now_ns()) / kNsPerUs) +
-                        " us too early, shows " + hex_byte(status_before_) +
-                        " from before command " + hex_byte(cmd_.command));
-    return status_before_;
-  }
-  return shown_status();
 }
 
 uint16_t AtaDrive::read_data() {
@@ -136,12 +112,21 @@ uint16_t AtaDrive::read_data() {
 }
 
 void AtaDrive::write_register(uint8_t reg, uint8_t value) {
-  // Ignored, as ATA has it, but not a breach of its own: the card's line set-up writes base+4
-  // whatever the drive is doing, and a command that would use such a register is refused.
-  if (busy() || in_transfer()) {
+  // Not taken while BSY or DRQ is set, the device register included, as QEMU's drive does: ATA
+  // leaves such a write undefined. The card selects its board through the device register
+  // whatever the drive does, so only the other registers of device 0 make a breach.
+  if (reg == task_reg::kData || (real_status() & kBusyOrDrq) != 0) {
+    if (reg == task_reg::kDevice) return;
     ++record_.writes_ignored;
+    if (reg != task_reg::kData && in_command()) {
+      monitor_.record(
+          drive_rule::kRegisterWriteDuringCommand,
+          "register " + std::to_string(reg) + " <- " + hex_byte(value) + " " + registers_text());
+    }
     return;
   }
+  // With device 1 addressed, and no device 1, device 0 takes the write as its own (ATA's
+  // device 0 only configurations).
   switch (reg) {
     case task_reg::kErrorFeatures:
       features_ = value;
@@ -155,8 +140,11 @@ void AtaDrive::write_register(uint8_t reg, uint8_t value) {
     case task_reg::kLbaMid:
       lcyl_ = value;
       break;
-    default:
+    case task_reg::kLbaHigh:
       hcyl_ = value;
+      break;
+    default:
+      select_ = value;
       break;
   }
 }
@@ -173,41 +161,32 @@ std::string AtaDrive::registers_text() const {
 // ---- Commands ---------------------------------------------------------------------------------
 
 void AtaDrive::write_command(uint8_t opcode) {
+  // A command for device 1 reaches nobody; ATA has device 0 ignore it.
+  if (addresses_device_1()) {
+    ++record_.writes_ignored;
+    return;
+  }
   if (busy() || in_transfer()) {
     ++record_.writes_ignored;
     monitor_.record(busy() ? drive_rule::kCommandWhileBusy : drive_rule::kCommandDuringTransfer,
                     "command " + hex_byte(opcode) + " " + registers_text());
     return;
   }
-  // The drive works from the registers as they stood when the command was written: the device
-  // register changes again while it is busy, whenever the board is selected and released.
   cmd_ =
       CommandRecord{features_, nsector_, sector_, lcyl_, hcyl_, select_, opcode, clock_.now_ns()};
   record_.commands.push_back(cmd_);
-  if (opcode == ata::command::kRecalibrate) heads_calibrated_ = true;
-  if (opcode == ata::command::kReadSectors && !heads_calibrated_) {
-    monitor_.record(drive_rule::kReadBeforeRecalibrate,
-                    "READ SECTORS with no RECALIBRATE since power-on");
-  }
-  status_before_ = shown_status();
-  taken_at_ns_ = cmd_.at_ns + uint64_t{timing_.command_taken_us} * kNsPerUs;
   data_pos_ = data_end_ = 0;
   command_words_ = 0;
   error_ = 0;
-  status_ = kIdle;
-  cmd_timing_ = &timing_.refused;
+  uint32_t busy_us = timing_.abort_us;
   Step handler = &AtaDrive::abort_command;
   for (const Command& c : kCommands) {
     if (c.opcode == opcode) {
-      cmd_timing_ = &(timing_.*c.timing);
+      busy_us = timing_.*c.busy_us;
       handler = c.handler;
     }
   }
-  // Busy from the moment the drive takes the command; until then it shows its old status.
-  const uint64_t busy_end = taken_at_ns_ + uint64_t{cmd_timing_->busy_us} * kNsPerUs;
-  if (busy_end <= step_at_ns_) return (this->*handler)();
-  status_ = st::kBsy;
-  schedule(busy_end, handler);
+  begin_busy(busy_us, handler);
 }
 
 void AtaDrive::recalibrate() {
@@ -218,10 +197,6 @@ void AtaDrive::recalibrate() {
 void AtaDrive::identify_device() {
   if (const ErrorFault* fault = matching_error(std::nullopt)) return fail(fault->error);
   if (faults_.no_drq_after_read) return complete();
-  await_data(&AtaDrive::identify_transfer);
-}
-
-void AtaDrive::identify_transfer() {
   buffer_ = identify_data(model_, serial_, capacity_);
   transfer(&AtaDrive::complete);
 }
@@ -229,13 +204,12 @@ void AtaDrive::identify_transfer() {
 void AtaDrive::read_sectors() {
   // Only 28-bit LBA addressing is implemented; a CHS address is refused.
   if ((cmd_.device & ata::device::kLba) == 0) return abort_command();
-  if (!heads_calibrated_) return fail(ata::error::kIdnf);
   if (const ErrorFault* fault = matching_error(std::nullopt)) return fail(fault->error);
   if (faults_.no_drq_after_read) return complete();
   next_lba_ = static_cast<uint32_t>(cmd_.device & ata::device::kLbaTopMask) << 24 |
               uint32_t{cmd_.lba_high} << 16 | uint32_t{cmd_.lba_mid} << 8 | cmd_.lba_low;
   sectors_left_ = cmd_.sector_count != 0 ? cmd_.sector_count : kSectorsForCountZero;
-  await_data(&AtaDrive::start_sector);
+  start_sector();
 }
 
 void AtaDrive::abort_command() {
@@ -259,8 +233,8 @@ void AtaDrive::sector_done() {
   sector_ = static_cast<uint8_t>(next_lba_);
   lcyl_ = static_cast<uint8_t>(next_lba_ >> 8);
   hcyl_ = static_cast<uint8_t>(next_lba_ >> 16);
-  begin_busy(timing_.sector_busy_us,
-             sectors_left_ > 0 ? &AtaDrive::start_sector : &AtaDrive::complete);
+  if (sectors_left_ > 0) return begin_busy(timing_.next_sector_us, &AtaDrive::start_sector);
+  begin_busy(timing_.last_sector_us, &AtaDrive::complete);
 }
 
 const ErrorFault* AtaDrive::matching_error(std::optional<uint32_t> lba) const {
@@ -296,13 +270,6 @@ void AtaDrive::begin_busy(uint32_t us, Step then) {
   schedule(step_at_ns_ + uint64_t{us} * kNsPerUs, then);
 }
 
-void AtaDrive::await_data(Step then) {
-  const uint64_t ready_at = cmd_.at_ns + uint64_t{cmd_timing_->data_ready_us} * kNsPerUs;
-  if (ready_at <= step_at_ns_) return (this->*then)();
-  status_ = kIdle;
-  schedule(ready_at, then);
-}
-
 void AtaDrive::hang() {
   data_pos_ = data_end_ = 0;
   status_ = st::kBsy;
@@ -315,7 +282,7 @@ void AtaDrive::complete() {
 }
 
 void AtaDrive::fail(uint8_t error) {
-  status_ = kIdle | st::kErr;
+  status_ = error_status_;
   error_ = error;
 }
 
@@ -331,8 +298,8 @@ void AtaDrive::check_invariants() const {
   assert(!!(status_ & st::kDrq) == (data_pos_ < data_end_));
   assert(!((status_ & st::kDrq) && (status_ & (st::kBsy | st::kErr))));
   assert(!((status_ & st::kDrq) && next_ != nullptr));
-  // While the sector is on its way the drive shows only that it is ready.
-  assert(next_ == nullptr || (status_ & st::kBsy) || status_ == kIdle);
+  // A step is due only in a busy phase: no state between BSY and DRQ or the end.
+  assert(next_ == nullptr || status_ == st::kBsy);
   // An error value stands only with ERR (an injected error may leave the register at 0).
   assert(error_ == 0 || (status_ & st::kErr));
 }

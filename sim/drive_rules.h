@@ -1,15 +1,13 @@
 // The rules the ATA drive holds the host to, by the ids its protocol monitor records
-// (docs/sim-devices.md explains each one).
+// (docs/sim-devices.md explains each one and where it comes from).
 #pragma once
 
 namespace sim::drive_rule {
 
-// Commands.
+// The task file while a command is under way.
 constexpr const char* kCommandWhileBusy = "command-while-busy";
 constexpr const char* kCommandDuringTransfer = "command-during-transfer";
-constexpr const char* kCommandToAbsentDevice = "command-to-absent-device";
-constexpr const char* kStatusReadBeforeTaken = "status-read-before-command-taken";
-constexpr const char* kReadBeforeRecalibrate = "read-before-recalibrate";
+constexpr const char* kRegisterWriteDuringCommand = "register-write-during-command";
 // The data port.
 constexpr const char* kDataReadWhileBusy = "data-read-while-busy";
 constexpr const char* kDataReadWithoutDrq = "data-read-without-drq";

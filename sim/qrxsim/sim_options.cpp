@@ -7,6 +7,7 @@
 
 #include "qrxsim/sim_paths.h"
 #include "sim/number_text.h"
+#include "sim/personalities.h"
 #include "sim/protocol_monitor.h"
 
 namespace {
@@ -183,10 +184,31 @@ void set_load_polls(SimRunOptions& o, uint64_t n) {
   o.machine.board.load_ms = (n + 1) * kLoadPollMs;
 }
 
-// One busy phase for every command the program gives.
+// One busy phase for every command the program gives, up to its data or its end.
 void set_busy_us(SimRunOptions& o, uint64_t n) {
   sim::DriveTiming& t = o.machine.drive.timing;
-  for (sim::CommandTiming* c : {&t.recalibrate, &t.identify, &t.read_sectors}) store(c->busy_us, n);
+  for (uint32_t* busy : {&t.recalibrate_us, &t.identify_us, &t.first_sector_us}) store(*busy, n);
+}
+
+bool set_personality(const std::string& v, SimRunOptions& o, std::string* error) {
+  const sim::Personality* personality = sim::find_personality(v);
+  if (personality == nullptr) {
+    *error = "'" + v + "' is not a personality; see --help";
+    return false;
+  }
+  personality->apply(o.machine);
+  return true;
+}
+
+std::string personalities_help() {
+  std::string text =
+      "a set of options that stands for another device, applied where it stands among the "
+      "options (repeatable):";
+  for (const sim::Personality& p : sim::personalities()) {
+    text += std::string(" ") + p.name + ": " + p.description + ";";
+  }
+  text.back() = '.';
+  return text;
 }
 
 using Board = sim::BoardOptions;
@@ -275,11 +297,11 @@ const std::vector<Option>& options() {
       {"--drive-busy-after-sector", "", "the drive hangs busy after the first sector it delivers",
        set_to<&Faults::busy_after_words, kWordsPerSector>},
       {"--drive-busy-us", "N",
-       "the busy phase of every command, in microseconds of card time (default: each "
-       "command's own: RECALIBRATE " +
-           std::to_string(sim::DriveTiming{}.recalibrate.busy_us) + ", IDENTIFY DEVICE " +
-           std::to_string(sim::DriveTiming{}.identify.busy_us) + ", READ SECTORS " +
-           std::to_string(sim::DriveTiming{}.read_sectors.busy_us) + ")",
+       "the busy phase of every command up to its data or its end, in microseconds of card "
+       "time (default: each command's own: RECALIBRATE " +
+           std::to_string(sim::DriveTiming{}.recalibrate_us) + ", IDENTIFY DEVICE " +
+           std::to_string(sim::DriveTiming{}.identify_us) + ", READ SECTORS " +
+           std::to_string(sim::DriveTiming{}.first_sector_us) + ")",
        number<UINT32_MAX, set_busy_us>},
       {"--drive-capacity", "SECTORS",
        "the sectors the drive has, as IDENTIFY DEVICE reports them; a read beyond them fails "
@@ -288,6 +310,7 @@ const std::vector<Option>& options() {
       {"--drive-status-stuck", "BYTE",
        "the drive's status register always reads BYTE, whatever the drive is doing",
        number<kByteMax, &Faults::stuck_status>},
+      {"--personality", "NAME", personalities_help(), set_personality},
       {"--disk-full-after", "BYTES", "the disk fills up after this many bytes are written",
        number<INT64_MAX, &sim::DiskOptions::full_after_bytes>},
       {"--help", "", "show this text", set_to<&SimRunOptions::help>},

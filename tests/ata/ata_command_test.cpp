@@ -69,7 +69,7 @@ TEST(AtaCommand, CommandWithoutDataEndsThroughTheErrorCheck) {
 // each on the card), clear at the third.
 sim::DriveOptions ten_ms_recalibrate() {
   sim::DriveOptions drive = quick_drive();
-  drive.timing.recalibrate.busy_us = 10'000;
+  drive.timing.recalibrate_us = 10'000;
   return drive;
 }
 

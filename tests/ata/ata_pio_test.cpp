@@ -130,7 +130,7 @@ TEST(AtaReadPio, WriteFaultDuringTheTransferStillMovesTheDataThenGivesCode4) {
   drive.faults.write_fault = true;
   DriveMachine m(drive);
   fill_buffer();
-  EXPECT_EQ(read_command(1), 4);  // 0x70 while the sector is on its way: DF decoded
+  EXPECT_EQ(read_command(1), 0);  // DRQ: the transfer's decoding tells DF
   m.machine.bus.clear_trace();
   EXPECT_EQ(ata_read_pio(1), 4);
   EXPECT_EQ(m.drive_accesses()[1], Read(reg::kStatus, 0x78));  // the first word's poll
@@ -156,7 +156,7 @@ TEST(AtaReadPio, BusyAfterTheSectorWaitsTenSecondsThenGivesCode15) {
 
 TEST(AtaReadPio, ShortBusyAfterTheSectorIsWaitedOutInMilliseconds) {
   sim::DriveOptions drive = drive_with_image(2);
-  drive.timing.sector_busy_us = 3'500;
+  drive.timing.last_sector_us = 3'500;
   DriveMachine m(drive);
   read_command(1);
   const uint64_t start = m.machine.clock.now_ns();

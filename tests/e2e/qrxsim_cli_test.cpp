@@ -162,9 +162,13 @@ TEST_F(QrxsimCli, ProtocolViolationsAreListedAndEndTheRunWithStatus8) {
     EXPECT_EQ(listed[k].rfind("  ", 0), 0u) << listed[k];
     EXPECT_NE(listed[k].find(" s drive "), std::string::npos) << listed[k];
   }
-  // The second reset is written while the first still seeks: the first breach of the run.
-  EXPECT_NE(listed[0].find("drive command-while-busy: command 0x10"), std::string::npos)
+  // The second reset's registers are written while the first still seeks: the first breaches
+  // of the run, then its command.
+  EXPECT_NE(listed[0].find("drive register-write-during-command: register 1 <- 0x00"),
+            std::string::npos)
       << listed[0];
+  EXPECT_NE(listed[5].find("drive command-while-busy: command 0x10"), std::string::npos)
+      << listed[5];
   EXPECT_EQ(listed[10], "  ... and " + std::to_string(*count - 10) + " more");
   EXPECT_NE(r.err.find("simulated card time: "), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "defects" / "defect.bin")) << "the program ran to its failure exit";
@@ -222,6 +226,7 @@ TEST_F(QrxsimCli, HelpListsEveryOptionAndRunsNothing) {
                              "--drive-busy-us",
                              "--drive-capacity",
                              "--drive-status-stuck",
+                             "--personality",
                              "--disk-full-after"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }

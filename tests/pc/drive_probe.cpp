@@ -223,9 +223,9 @@ class Probe {
     hw_out8(base_ + task_file::kLbaHigh, static_cast<uint8_t>(lba >> 16));
     hw_out8(base_ + task_file::kDevice, device);
     hw_out8(base_ + task_file::kStatusCommand, command);
-    // A drive shows a command's status only once it has taken it, and a sector only once it is
-    // in its buffer (the simulated drive: 250 us and 4.5 ms after the write; QEMU's at once):
-    // the polls begin after both, so that they see the command's own result.
+    // The polls begin a while after the write, as the program's do (a drive of the card's era
+    // is busy for milliseconds, QEMU's for microseconds if at all): whether a poll falls into
+    // the busy phase is a matter of timing, and the result is what follows it.
     hw_delay_ms(kRawSettleMs);
     ports_.take();
     std::string busy;

@@ -1,11 +1,11 @@
 // The simulated drive held against QEMU's: the drive probe's steps run on the simulator with the
-// same drive (image, model, serial), and every result is compared with what QEMU's IDE drive
-// gave (expected/qemu-drive-probe.txt, recorded by ./build.sh test-pc). The results where the
-// two differ are listed in expected/sim-vs-qemu.txt, and docs/qemu-vs-sim.md says for each which
-// behaviour the simulator follows and why: a change to the simulated drive that mends a
-// difference, or makes a new one, fails here until the list and the table say so. This run's
-// report and list stay beside the test: build/<preset>/tests/pc/sim-drive-probe.txt and
-// sim-vs-qemu.txt.
+// same drive (image, model, serial) and QEMU's timings (the ata-fast personality), and every
+// result is compared with what QEMU's IDE drive gave (expected/qemu-drive-probe.txt, recorded by
+// ./build.sh test-pc). The results where the two differ are listed in expected/sim-vs-qemu.txt, and
+// docs/qemu-vs-sim.md says for each which behaviour the simulator follows and why: a change to the
+// simulated drive that mends a difference, or makes a new one, fails here until the list and the
+// table say so. This run's report and list stay beside the test:
+// build/<preset>/tests/pc/sim-drive-probe.txt and sim-vs-qemu.txt.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "sim/ata_drive.h"
+#include "sim/personalities.h"
 #include "sim/port_bus.h"
 #include "sim/virtual_clock.h"
 #include "tests/pc/drive_probe.h"
@@ -25,18 +26,32 @@ namespace {
 constexpr uint16_t kBase = 0x01F0;
 constexpr int kRecords = 300;  // PC_RECORDS of tests/pc/pc_settings.sh
 
-// The drive alone on the bus at the task file's ports, with no card and no board.
+constexpr uint8_t kDeviceReg = 6;
+constexpr uint8_t kSelectBoard = 0x10;
+
+// The drive alone on the bus at the task file's ports, with no card and no board. The bytes that
+// the card timer writes while the board's select byte stands in the device register go nowhere,
+// as on the card they are the board's: the drive would take them for a host that writes its task
+// file during a command. Every read reaches the drive, as on QEMU's PC.
 class BareTaskFile : public sim::PortDevice {
  public:
   explicit BareTaskFile(sim::AtaDrive& drive) : drive_(drive) {}
   sim::PortWindow window() const override { return sim::PortWindow{kBase, 8}; }
   uint8_t read8(uint16_t port) override { return drive_.read8(reg(port)); }
-  void write8(uint16_t port, uint8_t value) override { drive_.write8(reg(port), value); }
+  void write8(uint16_t port, uint8_t value) override {
+    if (reg(port) == kDeviceReg) {
+      board_frame_ = value == kSelectBoard;
+    } else if (board_frame_) {
+      return;
+    }
+    drive_.write8(reg(port), value);
+  }
   uint16_t read16(uint16_t port) override { return drive_.read16(reg(port)); }
 
  private:
   static uint8_t reg(uint16_t port) { return static_cast<uint8_t>(port - kBase); }
   sim::AtaDrive& drive_;
+  bool board_frame_ = false;
 };
 
 std::string slurp(const std::string& path) {
@@ -89,7 +104,9 @@ std::string differences(const Results& qemu, const Results& sim) {
 TEST(SimDriveAgainstQemu, ProbeResultsDifferOnlyWhereListed) {
   sim::VirtualClock clock;
   sim::PortBus bus(clock);
-  sim::DriveOptions options;
+  sim::MachineOptions machine;
+  sim::find_personality("ata-fast")->apply(machine);
+  sim::DriveOptions& options = machine.drive;
   options.model = pc_drive::kModel;
   options.serial = pc_drive::kSerial;
   options.image = pc_drive::log_image(kRecords);

@@ -20,13 +20,8 @@ constexpr uint8_t kRecalibrate = 0x10, kReadSectors = 0x20, kIdentify = 0xEC;
 
 class Drive {
  public:
-  // As the program's resets leave it: the heads calibrated.
-  explicit Drive(sim::DriveOptions options = quick()) : drive_(clock_, calibrated(options)) {}
+  explicit Drive(const sim::DriveOptions& options = quick()) : drive_(clock_, options) {}
 
-  static sim::DriveOptions calibrated(sim::DriveOptions o) {
-    o.heads_calibrated = true;
-    return o;
-  }
   static sim::DriveOptions quick() {
     sim::DriveOptions o;
     o.timing = sim::DriveTiming::instant();
@@ -87,20 +82,31 @@ TEST(AtaDrive, PowersUpIdle) {
   EXPECT_EQ(d.error(), 0);
 }
 
-TEST(AtaDrive, BusyForItsTimeIgnoringWritesButNotTheDeviceRegister) {
+// A drive finds its track 0 itself at power-on: a read needs no RECALIBRATE first.
+TEST(AtaDrive, ReadsItsSectorsRightAfterPowerOn) {
   sim::DriveOptions o = Drive::quick();
-  o.timing.recalibrate.busy_us = 3000;
+  o.image = patterned_image(2);
+  Drive d(o);
+  d.command(kReadSectors, 0xE0, 1, 1);
+  EXPECT_EQ(d.drain(), sector_of(o.image, 1));
+  EXPECT_EQ(d.status(), kIdle);
+}
+
+TEST(AtaDrive, BusyForItsTimeTakingNoWrite) {
+  sim::DriveOptions o = Drive::quick();
+  o.timing.recalibrate_us = 3000;
   Drive d(o);
   d.command(kRecalibrate, 0x00);
   d.write(reg::kFeatures, 0x77);                               // refused while busy
   d.write(reg::kCommand, kIdentify);                           // refused while busy
-  d.write(reg::kDevice, 0xA0);                                 // latched whatever the drive does
+  d.write(reg::kDevice, 0xA0);                                 // refused while busy
   for (int k = 0; k < 1000; ++k) ASSERT_EQ(d.status(), kBsy);  // polling does not hurry it
   EXPECT_EQ(d.error(), 0);
   d.wait_us(2999);
   EXPECT_EQ(d.status(), kBsy);
   d.wait_us(1);
   EXPECT_EQ(d.status(), kIdle);
+  EXPECT_EQ(d.read(reg::kDevice), 0x00);
   EXPECT_EQ(d.record().writes_ignored, 2u);
   ASSERT_EQ(d.record().commands.size(), 1u);
   EXPECT_EQ(d.record().commands[0].command, kRecalibrate);
@@ -176,17 +182,21 @@ TEST(AtaDrive, ReadSectorsAddressesTwentyEightBitsReadsZerosPastTheImageNotPastT
   EXPECT_EQ(d.drain().size(), 256u * 512u);
 }
 
-TEST(AtaDrive, UsesTheRegistersAsTheyStoodWhenTheCommandWasWritten) {
+// As QEMU's drive: the board's select and release while the drive is busy leave device 0
+// addressed (the card routes the board itself), and the device register as the command wrote it.
+TEST(AtaDrive, KeepsItsDeviceRegisterWhileACommandIsUnderWay) {
   sim::DriveOptions o;
   o.image = patterned_image(4);
   Drive d(o);
   d.command(kReadSectors, 0xE0, 1, 1);
-  d.write(reg::kDevice, 0x10);  // the board selected and released while the drive is busy
-  d.write(reg::kDevice, 0x00);
-  d.wait_us(o.timing.command_taken_us);
+  d.write(reg::kDevice, 0x10);
   EXPECT_EQ(d.status(), kBsy);
-  d.wait_us(o.timing.read_sectors.data_ready_us);
+  d.write(reg::kDevice, 0x00);
+  d.wait_us(o.timing.first_sector_us);
+  d.write(reg::kDevice, 0xB0);
+  EXPECT_EQ(d.status(), kIdle | kDrq);
   EXPECT_EQ(d.drain(), sector_of(o.image, 1));
+  EXPECT_EQ(d.read(reg::kDevice), 0xE0);
 }
 
 TEST(AtaDrive, AbortsUnknownCommandsAndChsReads) {
@@ -205,7 +215,7 @@ TEST(AtaDrive, AbortsUnknownCommandsAndChsReads) {
 
 TEST(AtaDrive, BusyAfterEachSectorForItsTime) {
   sim::DriveOptions o = Drive::quick();
-  o.timing.sector_busy_us = 500;
+  o.timing.next_sector_us = o.timing.last_sector_us = 500;
   o.image = patterned_image(3);
   Drive d(o);
   d.command(kReadSectors, 0xE0, 2, 0);
@@ -233,6 +243,28 @@ TEST(AtaDrive, NoNewCommandBeforeTheTransferEnds) {
   EXPECT_EQ(d.record().commands.size(), 1u);
   d.command(kReadSectors, 0xE0, 1, 2);
   EXPECT_EQ(d.drain(), sector_of(o.image, 2));
+}
+
+// Drives of ATA-3 and before keep DSC through an error; QEMU's clears it.
+TEST(AtaDrive, AFailedCommandKeepsDscUnlessTheDriveClearsIt) {
+  struct Case {
+    const char* name;
+    uint8_t command;
+    uint32_t lba;
+  };
+  const Case cases[] = {{"unknown command", 0xC8, 0}, {"past the end", kReadSectors, 2}};
+  for (bool clears : {false, true}) {
+    sim::DriveOptions o = Drive::quick();
+    o.image = patterned_image(2);
+    o.error_clears_dsc = clears;
+    Drive d(o);
+    for (const Case& c : cases) {
+      d.command(c.command, 0xE0, 1, c.lba);
+      EXPECT_EQ(d.status(), clears ? kDrdy | kErr : kIdle | kErr) << c.name << " " << clears;
+      d.command(kRecalibrate, 0x00);
+      EXPECT_EQ(d.status(), kIdle) << c.name << " " << clears;
+    }
+  }
 }
 
 TEST(AtaDriveFaults, ErrorOnACommandOrOnASector) {

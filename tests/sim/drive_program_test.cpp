@@ -1,6 +1,7 @@
 // The program's own drive sequence (two resets, IDENTIFY, the header and a record) on the strict
-// drive: it keeps every rule, with the select of device 0 that the conversion writes before its
-// first command and without it (the card's bring-up has already released the board with 0x00).
+// drive and on each drive personality: it keeps every rule, with the select of device 0 that the
+// conversion writes before its first command and without it (the card's bring-up has already
+// released the board with 0x00).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "convert/drive_read.h"
 #include "platform/services.h"
 #include "tests/support/drive_machine.h"
+#include "tests/support/drive_personalities.h"
 
 namespace {
 
@@ -22,9 +24,11 @@ std::string rules_of(const sim::Machine& m) {
   return out;
 }
 
-TEST(DriveProgram, TheConversionsDriveSequenceKeepsEveryRule) {
+class DriveProgram : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DriveProgram, TheConversionsDriveSequenceKeepsEveryRule) {
   for (bool select_first : {false, true}) {
-    sim::DriveOptions drive;
+    sim::DriveOptions drive = test_support::options_of(GetParam()).drive;
     drive.image = ata_test::patterned_image(4);
     ata_test::DriveMachine m(drive);
     if (select_first) ata_select_drive();
@@ -43,5 +47,8 @@ TEST(DriveProgram, TheConversionsDriveSequenceKeepsEveryRule) {
     EXPECT_EQ(platform::screen().row_text(12), std::string(80, ' '));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drives, DriveProgram, ::testing::ValuesIn(test_support::drive_names()),
+                         [](const auto& info) { return test_support::test_name_of(info.param); });
 
 }  // namespace

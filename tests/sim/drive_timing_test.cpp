@@ -1,117 +1,132 @@
-// The drive's phases in virtual time, on the port bus: when each command is taken, how long it
-// is busy, when its sector is on offer, and the busy phase after the sector. Polling never
-// hurries it; only time does.
+// The drive's phases in virtual time on the port bus, for the default drive and for each drive
+// personality, polled at every microsecond: BSY from the write of a command (ATA gives the drive
+// 400 ns; the first read comes 1 us later) until its data is on offer or it has ended, with no
+// state between the two; after each sector of a read BSY until the next sector or the end.
+// Polling never hurries the drive; only time does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim/machine.h"
+#include "tests/support/drive_personalities.h"
 
 namespace {
 
 constexpr uint16_t kBase = 0xD000;
-constexpr uint16_t kData = kBase, kDevice = kBase + 6, kStatus = kBase + 7, kCommand = kBase + 7;
-constexpr uint8_t kBsy = 0x80, kDrq = 0x08, kIdle = 0x50;
+constexpr uint16_t kData = kBase, kSectorCount = kBase + 2, kDevice = kBase + 6,
+                   kStatus = kBase + 7, kCommand = kBase + 7;
+constexpr uint8_t kBsy = 0x80, kDsc = 0x10, kDrq = 0x08, kErr = 0x01, kIdle = 0x50;
+constexpr uint8_t kDeviceLba = 0xE0;
 constexpr uint64_t kUs = 1000;
+constexpr int kSectorWords = 256;
 
-// The status at `us` microseconds after the command was written.
-struct Sample {
-  uint64_t us;
+using test_support::drive_names;
+using test_support::test_name_of;
+
+// The named drive with an image of 4 sectors.
+sim::MachineOptions drive_of(const std::string& drive) {
+  sim::MachineOptions options = test_support::options_of(drive);
+  options.drive.image.assign(4 * 512, 0x22);
+  return options;
+}
+
+// Polls the status at every microsecond while BSY is set: each such read shows BSY alone. Returns
+// the first status without BSY and how long after `since_ns` the drive saw that read.
+struct Settled {
   uint8_t status;
+  uint64_t after_us;
 };
+Settled poll_until_not_busy(sim::Machine& m, uint64_t since_ns) {
+  for (;;) {
+    const uint64_t at = m.clock.now_ns();
+    const uint8_t status = m.bus.in8(kStatus);
+    if (status != kBsy) {
+      EXPECT_EQ(status & kBsy, 0) << "BSY with other bits";
+      return Settled{status, (at - since_ns) / kUs};
+    }
+  }
+}
 
-struct PhaseCase {
+// The read that ends a phase is the first at or after its end; the first read of all comes 1 us
+// after the access that began the phase.
+uint64_t first_read_after(uint32_t busy_us) {
+  return std::max<uint64_t>(busy_us, 1);
+}
+
+struct CommandCase {
   const char* name;
   uint8_t command;
   uint8_t device;
-  std::vector<Sample> before_data;  // in time order; the last one shows DRQ for data commands
+  uint32_t sim::DriveTiming::*busy_us;
+  uint8_t then;  // the status at the end of the busy phase
 };
 
-void PrintTo(const PhaseCase& c, std::ostream* os) {
+void PrintTo(const CommandCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class DrivePhases : public ::testing::TestWithParam<PhaseCase> {};
+class DriveCommandPhase : public ::testing::TestWithParam<std::tuple<std::string, CommandCase>> {};
 
-TEST_P(DrivePhases, StatusFollowsVirtualTimeNotPolls) {
-  sim::MachineOptions options;
-  options.drive.image.assign(4 * 512, 0x22);
-  options.drive.heads_calibrated = true;
+TEST_P(DriveCommandPhase, BusyFromTheWriteUntilTheDataOrTheEnd) {
+  const auto& [drive, c] = GetParam();
+  sim::MachineOptions options = drive_of(drive);
   sim::Machine m(options);
-  const PhaseCase& c = GetParam();
+  const uint32_t busy_us = options.drive.timing.*c.busy_us;
   m.bus.out8(kDevice, c.device);
   const uint64_t written = m.clock.now_ns();
   m.bus.out8(kCommand, c.command);
-  for (size_t k = 0; k < c.before_data.size(); ++k) {
-    const Sample& s = c.before_data[k];
-    const uint64_t at = written + s.us * kUs;
-    ASSERT_LE(m.clock.now_ns(), at) << s.us;
-    m.clock.advance_ns(at - m.clock.now_ns());
-    EXPECT_EQ(m.bus.in8(kStatus), s.status) << c.name << " at " << s.us << " us";
-    if (k + 1 == c.before_data.size()) break;
-    // Polls up to just before the next sample (each costs 1 us) change nothing.
-    const uint64_t gap = c.before_data[k + 1].us - s.us;
-    if (gap < 10) continue;  // a sample at each side of a phase's end
-    for (uint64_t p = 3; p < gap; ++p) m.bus.in8(kStatus);
-    EXPECT_EQ(m.bus.in8(kStatus), s.status) << c.name << " after polls from " << s.us << " us";
-  }
-  // Only the samples before the drive had taken the command broke a rule.
-  for (const sim::Violation& v : m.violations()) {
-    EXPECT_EQ(v.rule, "status-read-before-command-taken");
-    EXPECT_LT(v.at_ns, written + 250 * kUs);
-  }
+  const Settled settled = poll_until_not_busy(m, written);
+  const bool dsc_cleared = (c.then & kErr) != 0 && options.drive.error_clears_dsc;
+  EXPECT_EQ(settled.status, dsc_cleared ? c.then & ~kDsc : c.then);
+  EXPECT_EQ(settled.after_us, first_read_after(busy_us));
+  EXPECT_EQ(m.violation_count(), 0u);
 }
 
-// The defaults: taken 250 us after the write; RECALIBRATE busy 20 ms; IDENTIFY busy 300 us and
-// READ SECTORS 120 us, their data on offer 4.5 ms after the write.
 INSTANTIATE_TEST_SUITE_P(
-    Defaults, DrivePhases,
-    ::testing::Values(PhaseCase{"recalibrate",
-                                0x10,
-                                0x00,
-                                {{200, kIdle}, {251, kBsy}, {20'249, kBsy}, {20'251, kIdle}}},
-                      PhaseCase{"identify",
-                                0xEC,
-                                0xE0,
-                                {{249, kIdle},
-                                 {251, kBsy},
-                                 {549, kBsy},
-                                 {551, kIdle},
-                                 {4'499, kIdle},
-                                 {4'500, kIdle | kDrq}}},
-                      PhaseCase{"read_sectors",
-                                0x20,
-                                0xE0,
-                                {{100, kIdle},
-                                 {251, kBsy},
-                                 {369, kBsy},
-                                 {371, kIdle},
-                                 {4'499, kIdle},
-                                 {4'501, kIdle | kDrq}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Drives, DriveCommandPhase,
+    ::testing::Combine(
+        ::testing::ValuesIn(drive_names()),
+        ::testing::Values(
+            CommandCase{"recalibrate", 0x10, 0x00, &sim::DriveTiming::recalibrate_us, kIdle},
+            CommandCase{"identify", 0xEC, kDeviceLba, &sim::DriveTiming::identify_us, kIdle | kDrq},
+            CommandCase{"read_sectors", 0x20, kDeviceLba, &sim::DriveTiming::first_sector_us,
+                        kIdle | kDrq},
+            CommandCase{"unknown", 0x01, kDeviceLba, &sim::DriveTiming::abort_us, kIdle | kErr})),
+    [](const auto& info) {
+      return test_name_of(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
 
-// After the last word of a sector the drive is busy for 100 us before the next sector or the
-// end, however often it is polled.
-TEST(DrivePhases, BusyAfterEachSector) {
-  sim::MachineOptions options;
-  options.drive.image.assign(4 * 512, 0x22);
-  options.drive.heads_calibrated = true;
-  options.drive.timing.read_sectors = {0, 0};
-  options.drive.timing.command_taken_us = 0;
+class DriveSectorPhase : public ::testing::TestWithParam<std::string> {};
+
+// After the last word of each sector of a multi-sector read the drive is busy until the next
+// sector is on offer, and after the last one until the command ends.
+TEST_P(DriveSectorPhase, BusyAfterEachSectorUntilTheNextOrTheEnd) {
+  sim::MachineOptions options = drive_of(GetParam());
   sim::Machine m(options);
-  m.bus.out8(kBase + 2, 2);  // two sectors
-  m.bus.out8(kDevice, 0xE0);
+  m.bus.out8(kSectorCount, 2);
+  m.bus.out8(kDevice, kDeviceLba);
   m.bus.out8(kCommand, 0x20);
+  ASSERT_EQ(poll_until_not_busy(m, m.clock.now_ns()).status, kIdle | kDrq);
+  const uint32_t after_sector_us[] = {options.drive.timing.next_sector_us,
+                                      options.drive.timing.last_sector_us};
+  const uint8_t then[] = {kIdle | kDrq, kIdle};
   for (int sector = 0; sector < 2; ++sector) {
-    ASSERT_EQ(m.bus.in8(kStatus), kIdle | kDrq) << sector;
-    for (int k = 0; k < 256; ++k) m.bus.in16(kData);
+    for (int k = 1; k < kSectorWords; ++k) m.bus.in16(kData);
     const uint64_t last_word = m.clock.now_ns();
-    for (int k = 0; k < 98; ++k) ASSERT_EQ(m.bus.in8(kStatus), kBsy) << sector;
-    m.clock.advance_ns(last_word + 100 * kUs - m.clock.now_ns());
+    m.bus.in16(kData);
+    const Settled settled = poll_until_not_busy(m, last_word);
+    EXPECT_EQ(settled.status, then[sector]) << sector;
+    EXPECT_EQ(settled.after_us, first_read_after(after_sector_us[sector])) << sector;
   }
-  EXPECT_EQ(m.bus.in8(kStatus), kIdle);
-  EXPECT_TRUE(m.violations().empty());
+  EXPECT_EQ(m.drive.record().data_words, 2u * kSectorWords);
+  EXPECT_EQ(m.violation_count(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drives, DriveSectorPhase, ::testing::ValuesIn(drive_names()),
+                         [](const auto& info) { return test_name_of(info.param); });
 
 }  // namespace

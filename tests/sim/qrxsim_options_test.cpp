@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qrxsim/sim_options.h"
+#include "sim/personalities.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ TEST(QrxsimOptions, ValuesReachTheirFieldsWhole) {
   EXPECT_EQ(m.board.load_status, 0x51);
   EXPECT_EQ(m.board.command_reply, 0x11);
   EXPECT_EQ(m.board.command_status, 0x40);
-  for (const sim::CommandTiming& c :
-       {m.drive.timing.recalibrate, m.drive.timing.identify, m.drive.timing.read_sectors}) {
-    EXPECT_EQ(c.busy_us, 4294967295u);
+  const sim::DriveTiming& t = m.drive.timing;
+  for (uint32_t busy_us : {t.recalibrate_us, t.identify_us, t.first_sector_us}) {
+    EXPECT_EQ(busy_us, 4294967295u);
   }
   EXPECT_EQ(m.drive.capacity_sectors, 0x0FFFFFFFu);
   EXPECT_EQ(m.drive.faults.stuck_status, 0x58);
@@ -104,6 +105,34 @@ TEST(QrxsimOptions, ValuesReachTheirFieldsWhole) {
   EXPECT_EQ(m.calendar.hour, 23);
   EXPECT_EQ(m.calendar.minute, 58);
   EXPECT_EQ(m.calendar.second, 57);
+}
+
+// A personality sets what it sets where it stands among the options: an option after it
+// overrides it, one before it is overridden; two personalities add up.
+TEST(QrxsimOptions, PersonalitiesApplyWhereTheyStand) {
+  sim::MachineOptions era;
+  sim::find_personality("ata-era")->apply(era);
+  ASSERT_NE(era.drive.timing, sim::DriveTiming{});
+  const sim::DriveTiming after =
+      parsed("--personality ata-era --drive-busy-us 7").machine.drive.timing;
+  EXPECT_EQ(after.first_sector_us, 7u);
+  EXPECT_EQ(after.next_sector_us, era.drive.timing.next_sector_us);
+  EXPECT_EQ(parsed("--drive-busy-us 7 --personality ata-era").machine.drive.timing,
+            era.drive.timing);
+  const sim::DriveOptions both =
+      parsed("--personality ata-era --personality dsc-clears-on-error").machine.drive;
+  EXPECT_EQ(both.timing, era.drive.timing);
+  EXPECT_TRUE(both.error_clears_dsc);
+  EXPECT_FALSE(parsed("").machine.drive.error_clears_dsc);
+}
+
+TEST(QrxsimOptions, AnUnknownPersonalityIsRefused) {
+  char program[] = "qrxsim", option[] = "--personality", name[] = "ata-quick";
+  char* argv[] = {program, option, name};
+  SimRunOptions options;
+  std::string error;
+  EXPECT_FALSE(parse_sim_options(3, argv, &options, &error));
+  EXPECT_EQ(error, "option --personality: 'ata-quick' is not a personality; see --help");
 }
 
 }  // namespace

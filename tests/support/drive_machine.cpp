@@ -13,8 +13,6 @@ constexpr uint8_t kBoardSelect = 0x10;
 sim::MachineOptions options_with(const sim::DriveOptions& drive, bool trace) {
   sim::MachineOptions options;
   options.drive = drive;
-  // The drive layer's tests start where the conversion's resets leave the drive.
-  options.drive.heads_calibrated = true;
   options.trace_ports = trace;
   return options;
 }

@@ -1,0 +1,69 @@
+#include "sim/personalities.h"
+
+namespace sim {
+
+namespace {
+
+// QEMU 7.2's IDE drive as tests/pc/expected/qemu-drive-probe.txt shows it: RECALIBRATE, IDENTIFY
+// and an abort end when their command is written (no poll ever saw BSY); a READ SECTORS is busy
+// at the first poll after its write and clear by the next, which the program's waits on QEMU
+// bring tens of microseconds later, and so between its sectors; after the last sector it is
+// clear at once. QEMU reads the sector on its own thread, so 50 us stands for a time that varies.
+constexpr DriveTiming kQemuTiming{
+    .recalibrate_us = 0,
+    .identify_us = 0,
+    .first_sector_us = 50,
+    .next_sector_us = 50,
+    .last_sector_us = 0,
+    .abort_us = 0,
+};
+
+// A drive of the card's era, 3600 rpm (a turn in 16.7 ms, some 50 sectors a track), from the
+// seek and latency tables of the drive manuals of the time: a full-stroke seek of 25 to 35 ms,
+// an average seek of 12 to 19 ms.
+constexpr DriveTiming kEraTiming{
+    .recalibrate_us = 35'000,   // a full-stroke seek back to track 0
+    .identify_us = 16'000,      // a seek to the reserved cylinders and half a turn
+    .first_sector_us = 24'000,  // an average seek of 16 ms and half a turn
+    .next_sector_us = 330,      // the next sector passing under the head
+    .last_sector_us = 300,      // the last sector's ECC check and the command's end
+    .abort_us = 500,            // the firmware's decoding of a command it does not know
+};
+
+void ata_fast(MachineOptions& o) {
+  o.drive.timing = kQemuTiming;
+}
+
+void ata_era(MachineOptions& o) {
+  o.drive.timing = kEraTiming;
+}
+
+void dsc_clears_on_error(MachineOptions& o) {
+  o.drive.error_clears_dsc = true;
+}
+
+constexpr Personality kPersonalities[] = {
+    {"ata-fast", "the drive's timings of QEMU 7.2's IDE drive, as tests/pc measured them",
+     ata_fast},
+    {"ata-era",
+     "a 3600 rpm drive of the card's era: tens of milliseconds of seek and rotation while busy, "
+     "from the drive manuals of the time",
+     ata_era},
+    {"dsc-clears-on-error", "a failed command shows 0x41, DSC clear, as QEMU's IDE drive does",
+     dsc_clears_on_error},
+};
+
+}  // namespace
+
+std::span<const Personality> personalities() {
+  return kPersonalities;
+}
+
+const Personality* find_personality(std::string_view name) {
+  for (const Personality& p : kPersonalities) {
+    if (name == p.name) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace sim
