@@ -1,5 +1,7 @@
 #include "sim/personalities.h"
 
+#include "sim/card_personalities.h"
+
 namespace sim {
 
 namespace {
@@ -43,14 +45,33 @@ void dsc_clears_on_error(MachineOptions& o) {
 }
 
 constexpr Personality kPersonalities[] = {
-    {"ata-fast", "the drive's timings of QEMU 7.2's IDE drive, as tests/pc measured them",
-     ata_fast},
+    {"ata-fast", "the drive's timings of QEMU 7.2's IDE drive, as tests/pc measured them", ata_fast,
+     PersonalityOf::kDrive},
     {"ata-era",
      "a 3600 rpm drive of the card's era: tens of milliseconds of seek and rotation while busy, "
      "from the drive manuals of the time",
-     ata_era},
+     ata_era, PersonalityOf::kDrive},
     {"dsc-clears-on-error", "a failed command shows 0x41, DSC clear, as QEMU's IDE drive does",
-     dsc_clears_on_error},
+     dsc_clears_on_error, PersonalityOf::kDrive},
+    {card_personality::kCountFrozen,
+     "the board's count stops while the hold is on (the default): the card's documents leave it "
+     "open",
+     card_personality::count_frozen, PersonalityOf::kCard},
+    {card_personality::kLatchOnly,
+     "the board's hold freezes only the count's read-out, which gives its bytes in one order; the "
+     "count runs on",
+     card_personality::latch_only, PersonalityOf::kCard},
+    {card_personality::kBoardFast,
+     "every board timing at the short end of the bounds that the program's waits allow",
+     card_personality::board_fast, PersonalityOf::kCard},
+    {card_personality::kBoardSlow,
+     "every board timing at the long end of those bounds: a 30 s load, a status 100 ms after "
+     "the frame",
+     card_personality::board_slow, PersonalityOf::kCard},
+    {card_personality::kBiosUnassigned,
+     "the BIOS left the card as PCI reset does: no addresses, I/O decoding off (PCI Local Bus "
+     "Specification 6.2.2)",
+     card_personality::bios_unassigned, PersonalityOf::kCard},
 };
 
 }  // namespace

@@ -10,10 +10,14 @@
 
 namespace sim {
 
+// The device a personality stands for.
+enum class PersonalityOf { kDrive, kCard };  // the card: its PCI function and its board
+
 struct Personality {
   const char* name;
   const char* description;  // one line, with where its values come from
   void (*apply)(MachineOptions& options);
+  PersonalityOf device;
 };
 
 // Every personality, in the order qrxsim --help lists them.

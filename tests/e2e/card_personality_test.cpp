@@ -95,6 +95,7 @@ TEST_P(CardPersonality, TheCleanConversionGivesTheDefaultsFilesWithoutViolation)
 INSTANTIATE_TEST_SUITE_P(
     Personalities, CardPersonality,
     ::testing::Values(PersonalityCase{personality::kCountFrozen, personality::count_frozen},
+                      PersonalityCase{personality::kLatchOnly, personality::latch_only},
                       PersonalityCase{personality::kBoardFast, personality::board_fast},
                       PersonalityCase{personality::kBoardSlow, personality::board_slow},
                       PersonalityCase{personality::kBiosUnassigned, personality::bios_unassigned}),
@@ -103,16 +104,5 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& ch : name) ch = ch == '-' ? '_' : ch;
       return name;
     });
-
-// One timer unit is 1 ms on a count that runs on through the hold, not the 4 ms of the frozen
-// count: the program checks for DRQ once, 1 ms after READ SECTORS, before the drive's 4.5 ms have
-// passed, takes no sector, and writes the next command over the one under way.
-TEST(LatchOnlyBoard, TheProgramAsksForTheSectorBeforeTheDriveHasIt) {
-  const Outcome usual = run_on(nullptr);
-  const Outcome run = run_on(personality::latch_only);
-  ASSERT_FALSE(run.violations.empty());
-  EXPECT_EQ(run.violations.front(), "command-during-transfer");
-  EXPECT_FALSE(run.files.at("defect.bin") == usual.files.at("defect.bin"));
-}
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The drives a test runs on in turn: the default drive, then each personality of the table, by
-// name ("default" for the default).
+// The drives a test runs on in turn: the default drive, then each drive personality of the table,
+// by name ("default" for the default).
 #pragma once
 
 #include <string>
@@ -11,7 +11,9 @@ namespace test_support {
 
 inline std::vector<std::string> drive_names() {
   std::vector<std::string> names = {"default"};
-  for (const sim::Personality& p : sim::personalities()) names.push_back(p.name);
+  for (const sim::Personality& p : sim::personalities()) {
+    if (p.device == sim::PersonalityOf::kDrive) names.push_back(p.name);
+  }
   return names;
 }
 
