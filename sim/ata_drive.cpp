@@ -31,7 +31,11 @@ AtaDrive::AtaDrive(VirtualClock& clock, const DriveOptions& options)
       serial_(options.serial),
       timing_(options.timing),
       error_status_(options.error_clears_dsc ? st::kDrdy | st::kErr : kIdle | st::kErr),
-      faults_(options.faults) {}
+      faults_(options.faults) {
+  step_at_ns_ = clock_.now_ns();
+  spinning_up_ = timing_.spin_up_us != 0;
+  begin_busy(timing_.spin_up_us, &AtaDrive::spun_up);
+}
 
 // ---- Register access --------------------------------------------------------------------------
 
@@ -210,6 +214,11 @@ void AtaDrive::read_sectors() {
               uint32_t{cmd_.lba_high} << 16 | uint32_t{cmd_.lba_mid} << 8 | cmd_.lba_low;
   sectors_left_ = cmd_.sector_count != 0 ? cmd_.sector_count : kSectorsForCountZero;
   start_sector();
+}
+
+void AtaDrive::spun_up() {
+  spinning_up_ = false;
+  complete();
 }
 
 void AtaDrive::abort_command() {

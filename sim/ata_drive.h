@@ -78,8 +78,10 @@ class AtaDrive {
   bool busy() const { return (real_status() & ata::status::kBsy) != 0; }
   bool in_transfer() const { return (status_ & ata::status::kDrq) != 0; }
   // A command of the host's is under way: in its busy phase or its data phase (a drive that is
-  // busy by a fault has taken no command).
-  bool in_command() const { return (status_ & (ata::status::kBsy | ata::status::kDrq)) != 0; }
+  // busy by a fault, or spinning up, has taken no command).
+  bool in_command() const {
+    return !spinning_up_ && (status_ & (ata::status::kBsy | ata::status::kDrq)) != 0;
+  }
   // The state the drive is in, and what its status register shows of it (a stuck latch, a
   // fault switch).
   uint8_t real_status() const;
@@ -94,6 +96,7 @@ class AtaDrive {
   void identify_device();
   void read_sectors();
   void abort_command();
+  void spun_up();
 
   // Runs the steps that are due by now.
   void catch_up();
@@ -135,6 +138,7 @@ class AtaDrive {
   // The next step of the command and when it is due; none: the drive waits for the host (or,
   // BSY set, hangs for good).
   Step next_ = nullptr;
+  bool spinning_up_ = false;
   uint64_t next_at_ns_ = 0;
   // When the step being run happens: its due time, or the time of the host's access.
   uint64_t step_at_ns_ = 0;

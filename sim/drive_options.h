@@ -25,6 +25,9 @@ struct DriveTiming {
   uint32_t next_sector_us = 100;
   uint32_t last_sector_us = 100;
   uint32_t abort_us = 50;  // an unknown command, until its abort
+  // From power-on, while the drive spins up, runs its diagnostics and calibrates (ATA allows up
+  // to 31 s); none by default: the drive was switched on with the PC, long before the program.
+  uint32_t spin_up_us = 0;
 
   // A drive that does everything at once: for tests of the host's register traffic alone.
   static constexpr DriveTiming instant() { return DriveTiming{0, 0, 0, 0, 0, 0}; }

@@ -40,6 +40,14 @@ void ata_era(MachineOptions& o) {
   o.drive.timing = kEraTiming;
 }
 
+// A drive switched on just before the run (a bench supply, a drive swapped while the PC runs):
+// drives of the card's era take 5 to 15 s to spin up, and ATA allows up to 31 s of BSY.
+constexpr uint32_t kSpinUpUs = 10'000'000;
+
+void spin_up(MachineOptions& o) {
+  o.drive.timing.spin_up_us = kSpinUpUs;
+}
+
 void dsc_clears_on_error(MachineOptions& o) {
   o.drive.error_clears_dsc = true;
 }
@@ -51,6 +59,10 @@ constexpr Personality kPersonalities[] = {
      "a 3600 rpm drive of the card's era: tens of milliseconds of seek and rotation while busy, "
      "from the drive manuals of the time",
      ata_era, PersonalityOf::kDrive},
+    {"spin-up",
+     "a drive switched on just before the run: BSY for its first 10 s while it spins up and "
+     "calibrates (ATA allows up to 31 s)",
+     spin_up, PersonalityOf::kDrive},
     {"dsc-clears-on-error", "a failed command shows 0x41, DSC clear, as QEMU's IDE drive does",
      dsc_clears_on_error, PersonalityOf::kDrive},
     {card_personality::kCountFrozen,

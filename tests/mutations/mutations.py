@@ -30,9 +30,11 @@ MUTATIONS = [
     ("status-read-without-waiting-for-ack", "card/pcb_link.cpp",
      "  wait_ack(tf::kAck);\n  const uint8_t status", "  const uint8_t status",
      "the board's status is not there before it raises the acknowledge"),
+    # The count's bits 3 to 0 are a fraction of one timer unit (under 0.12 ms): every wait still
+    # lasts within that of its length, and each wait on the drive is followed by a poll.
     ("timer-count-from-the-wrong-nibble", "card/card_timer.cpp",
      "(low >> kNibble)", "(low & 0x0F)",
-     "every timed wait is off: the drive's busy phases are cut short"),
+     None),
     ("timer-read-without-the-hold", "card/card_timer.cpp",
      "  pcb_timer_hold(1);\n  pcb_select();", "  pcb_select();",
      "a count read while it runs can tear between its bytes"),
@@ -51,23 +53,28 @@ MUTATIONS = [
      "  run_facts.drive_condition = DriveCondition{};\n  ata_wait_not_busy();",
      "  run_facts.drive_condition = DriveCondition{};",
      "a command written while the drive is busy is lost"),
+    # The status read then comes one port access (1 us on this card's bus) after the command's
+    # write, when ATA's 400 ns for raising BSY are over.
     ("no-timer-wait-after-the-command", "ata/ata_command.cpp",
      "  card_timer_wait(ata_wait::kTimerUnits);\n", "",
-     "the status read at once after a command is the one before it (ATA: 400 ns)"),
+     None),
     ("command-register-written-first", "ata/ata_command.cpp",
      "  hw_out8(card_port(tf::kErrorFeatures), features);",
      "  hw_out8(card_port(tf::kStatusCommand), command);\n  hw_out8(card_port(tf::kErrorFeatures), features);",
      "the drive starts the command on the registers it holds then"),
+    # The program sees DRQ before each sector; a drive that has raised DRQ offers the whole sector
+    # (ATA's PIO data-in protocol), so the wait before each word never waits.
     ("word-read-without-drq", "ata/ata_pio.cpp",
      "    if (!wait_word_ready()) return false;\n", "    if (false) return wait_word_ready();\n",
-     "a word read before the drive offers it is not there"),
+     None),
     ("sector-a-word-short", "ata/ata_pio.cpp",
      "for (int word = 0; word < kSectorWords; ++word) {",
      "for (int word = 0; word < kSectorWords - 1; ++word) {",
      "the drive keeps offering its last word: the next command comes in the middle of a transfer"),
+    # Every use of the board ends by selecting the drive again, with the same byte.
     ("drive-never-selected-first", "convert/log_convert.cpp",
      "  ata_select_drive();\n", "",
-     "with the board or device 1 selected, the drive does not answer"),
+     None),
     # The conversion's commands.
     ("records-read-one-lba-early", "convert/convert_constants.h",
      "constexpr uint16_t kFirstRecordLba = 2;", "constexpr uint16_t kFirstRecordLba = 1;",

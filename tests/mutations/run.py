@@ -96,6 +96,11 @@ def main():
     personalities = [None] + args.personality
     tree = prepare(args.work)
     clean = {p: run(tree, args.work, p) for p in personalities}
+    for p, outcome in clean.items():
+        if outcome[0] != 0 or outcome[1] != "protocol violations: 0":
+            print(f"the clean program fails on {p or 'default'}: status {outcome[0]}, "
+                  f"{outcome[1] or 'no violations line'}", file=sys.stderr)
+            return 2
     missed = 0
     for name, path, old, new, noticed in MUTATIONS:
         if args.only and name not in args.only:
