@@ -13,6 +13,7 @@
 
 #include "sim/machine.h"
 #include "tests/support/drive_personalities.h"
+#include "tests/support/protocol_summary.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ Settled poll_until_not_busy(sim::Machine& m, uint64_t since_ns) {
   }
 }
 
+// A drive still spinning up from power-on is ready for its first command when its spin-up ends.
+void wait_until_ready(sim::Machine& m, const sim::MachineOptions& options) {
+  m.clock.advance_ns(uint64_t{options.drive.timing.spin_up_us} * kUs);
+  ASSERT_EQ(m.bus.in8(kStatus), kIdle);
+}
+
 // The read that ends a phase is the first at or after its end; the first read of all comes 1 us
 // after the access that began the phase.
 uint64_t first_read_after(uint32_t busy_us) {
@@ -75,6 +82,7 @@ TEST_P(DriveCommandPhase, BusyFromTheWriteUntilTheDataOrTheEnd) {
   const auto& [drive, c] = GetParam();
   sim::MachineOptions options = drive_of(drive);
   sim::Machine m(options);
+  wait_until_ready(m, options);
   const uint32_t busy_us = options.drive.timing.*c.busy_us;
   m.bus.out8(kDevice, c.device);
   const uint64_t written = m.clock.now_ns();
@@ -107,6 +115,7 @@ class DriveSectorPhase : public ::testing::TestWithParam<std::string> {};
 TEST_P(DriveSectorPhase, BusyAfterEachSectorUntilTheNextOrTheEnd) {
   sim::MachineOptions options = drive_of(GetParam());
   sim::Machine m(options);
+  wait_until_ready(m, options);
   m.bus.out8(kSectorCount, 2);
   m.bus.out8(kDevice, kDeviceLba);
   m.bus.out8(kCommand, 0x20);
@@ -124,6 +133,24 @@ TEST_P(DriveSectorPhase, BusyAfterEachSectorUntilTheNextOrTheEnd) {
   }
   EXPECT_EQ(m.drive.record().data_words, 2u * kSectorWords);
   EXPECT_EQ(m.violation_count(), 0u);
+}
+
+// A drive that spins up from power-on is busy for that long: the line initialisation's byte
+// that the card writes through its registers is no breach, but a command then is not taken.
+TEST(DriveSpinUp, BusyFromPowerOnAndDeafToCommandsUntilReady) {
+  sim::MachineOptions options = drive_of("spin-up");
+  const uint64_t spin_up_ns = uint64_t{options.drive.timing.spin_up_us} * kUs;
+  ASSERT_GT(spin_up_ns, 0u);
+  sim::Machine m(options);
+  m.bus.out8(kBase + 4, 0x80);
+  m.bus.out8(kDevice, kDeviceLba);
+  m.bus.out8(kCommand, 0xEC);
+  EXPECT_EQ(m.bus.in8(kStatus), kBsy);
+  EXPECT_EQ(test_support::rule_ids(m.violations()), std::vector<std::string>{"command-while-busy"});
+  m.clock.advance_ns(spin_up_ns - m.clock.now_ns() - kUs);
+  EXPECT_EQ(m.bus.in8(kStatus), kBsy) << "ready before its spin-up has ended";
+  EXPECT_EQ(m.bus.in8(kStatus), kIdle) << "not ready once its spin-up has ended";
+  EXPECT_TRUE(m.drive.record().commands.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, DriveSectorPhase, ::testing::ValuesIn(drive_names()),
