@@ -38,6 +38,12 @@ MUTATIONS = [
     ("timer-read-without-the-hold", "card/card_timer.cpp",
      "  pcb_timer_hold(1);\n  pcb_select();", "  pcb_select();",
      "a count read while it runs can tear between its bytes"),
+    ("timer-count-bytes-out-of-order", "card/card_timer.cpp",
+     "  const uint32_t low = read_count_byte(task_file::kCountBits3to0);\n"
+     "  const uint32_t mid_low = read_count_byte(task_file::kCountBits11to4);\n",
+     "  const uint32_t mid_low = read_count_byte(task_file::kCountBits11to4);\n"
+     "  const uint32_t low = read_count_byte(task_file::kCountBits3to0);\n",
+     "a board whose hold latches only the read-out gives the count's bytes in one order"),
     ("timer-never-restarted", "card/card_timer.cpp",
      "  pcb_timer_clear();\n  pcb_timer_hold(0);\n", "  pcb_timer_hold(0);\n",
      "a wait that does not restart the count ends at once"),
@@ -67,6 +73,9 @@ MUTATIONS = [
     ("word-read-without-drq", "ata/ata_pio.cpp",
      "    if (!wait_word_ready()) return false;\n", "    if (false) return wait_word_ready();\n",
      None),
+    ("no-busy-wait-after-each-sector", "ata/ata_pio.cpp",
+     "      wait_not_busy_ms();\n", "",
+     "after each sector the drive is busy until the next one is on offer or the command ends"),
     ("sector-a-word-short", "ata/ata_pio.cpp",
      "for (int word = 0; word < kSectorWords; ++word) {",
      "for (int word = 0; word < kSectorWords - 1; ++word) {",
