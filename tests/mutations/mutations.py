@@ -74,7 +74,7 @@ MUTATIONS = [
      "    if (!wait_word_ready()) return false;\n", "    if (false) return wait_word_ready();\n",
      None),
     ("no-busy-wait-after-each-sector", "ata/ata_pio.cpp",
-     "      wait_not_busy_ms();\n", "",
+     "      wait_not_busy_ms();\n", "      if (false) wait_not_busy_ms();\n",
      "after each sector the drive is busy until the next one is on offer or the command ends"),
     ("sector-a-word-short", "ata/ata_pio.cpp",
      "for (int word = 0; word < kSectorWords; ++word) {",
