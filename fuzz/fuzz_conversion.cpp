@@ -214,7 +214,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   sim::Machine machine(s.options);
   for (uint16_t key : s.keys) machine.keys.push(key);
-  const sim::RunResult result = machine.run([] { program_main("qrxsim"); });
+  const sim::RunResult result = machine.run([] {
+    program_reset();
+    program_main("qrxsim");
+  });
   // A run that the machine stopped leaves its files open, as a power cut would.
   platform::close_all_files();
 

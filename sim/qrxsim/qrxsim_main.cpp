@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
   }
 
   platform::catch_interrupt();
-  const sim::RunResult result = machine.run([] { program_main("qrxsim"); });
+  const sim::RunResult result = machine.run([] {
+    program_reset();
+    program_main("qrxsim");
+  });
   if (!result.reason.empty()) {
     // A stop by the machine, not sys_exit: the screen and the run's end are this side's.
     if (interactive) terminal.finish(platform::screen());

@@ -5,7 +5,7 @@
 #include "app/run_terms.h"
 #include "card/card_config.h"
 #include "card/config_check.h"
-#include "platform/program_state.h"
+#include "platform/process_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/run_summary.h"
 #include "app/run_terms.h"
 #include "platform/process_state.h"
-#include "platform/program_state.h"
+#include "platform/process_state.h"
 #include "platform/services.h"
 
 namespace {

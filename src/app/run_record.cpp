@@ -10,7 +10,7 @@
 #include "card/controller_status.h"
 #include "convert/log_stages.h"
 #include "platform/exit_status.h"
-#include "platform/program_state.h"
+#include "platform/process_state.h"
 
 #ifndef QRX_VERSION
 #error "QRX_VERSION must hold the project's version"

@@ -8,7 +8,7 @@
 #include "convert/convert_constants.h"
 #include "convert/log_stages.h"
 #include "platform/exit_status.h"
-#include "platform/program_state.h"
+#include "platform/process_state.h"
 
 namespace {
 

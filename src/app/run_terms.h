@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/program_state.h"
+#include "platform/process_state.h"
 
 // "READ SECTORS", "IDENTIFY DEVICE", "RECALIBRATE".
 const char* drive_command_name(uint8_t command);

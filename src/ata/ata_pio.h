@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "platform/program_state.h"
+#include "ata/ata_state.h"
 
 constexpr int kSectorBytes = 512;
-// The sector buffer (sector_buffer, kSectorBufferBytes) is part of the program state.
+// The sector buffer (sector_buffer, kSectorBufferBytes) is the ATA layer's state (ata_state.h).
 
 // Reads `count` sectors (at most 11) after a read command; returns a DriveStatusCode.
 uint16_t ata_read_pio(uint8_t count);

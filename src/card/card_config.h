@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
-#include "platform/program_state.h"
+#include "card/card_state.h"
+#include "platform/run_facts.h"
 
-// CardConfig and card_config itself are part of the program state; so is the last reading of the
-// file (run_facts.config), key by key.
+// CardConfig and card_config itself are the card layer's state (card_state.h); the last reading
+// of the file is a fact of the run (run_facts.config), key by key.
 
 // The first bytes of the configuration file, zero bytes after them.
 constexpr uint16_t kCfgWindowBytes = 2048;

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/port_block.h"
-#include "platform/program_state.h"
+#include "card/card_state.h"
+#include "platform/run_facts.h"
 
 // One line each, in the order of the keys; none for a clean configuration.
 std::vector<std::string> config_warnings(const ConfigReading& reading, const CardConfig& used);

@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/program_state.h"
+#include "card/card_state.h"
 
-// TaskFilePorts and task_file_ports itself are part of the program state: `base_port` is set by
-// every card_configure, the seven register ports by card_set_ports at the end of the bring-up.
+// TaskFilePorts and task_file_ports itself are the card layer's state (card_state.h).
 
 namespace task_file {
 

@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#include "convert/line_buffer.h"
+
+constinit DefectEntry defect_table[kDefectTableEntries]{};
+constinit ConvertRun convert_run{};
+constinit LineBuffer line_buffer{};
+
 void convert_reset_state() {
   std::memset(defect_table, 0, sizeof(defect_table));
   std::memset(convert_run.model_text, 0, sizeof(convert_run.model_text));
@@ -11,4 +17,5 @@ void convert_reset_state() {
   convert_run.sorted_count = 0;
   convert_run.defect_bin = kNoHandle;
   convert_run.defect_txt = kNoHandle;
+  line_buffer = LineBuffer{};
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/program_state.h"
+#include "platform/process_state.h"
 
 // Notes the drive command just over: a failure when the drive layer decoded a condition, or when
 // a read moved less than its sector. `lba` is the one sent (has_lba false for a command without

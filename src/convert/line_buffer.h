@@ -4,9 +4,17 @@
 #include <cstdint>
 
 #include "convert/convert_constants.h"
-#include "platform/program_state.h"
 
-// LineBuffer and line_buffer itself are part of the program state.
+constexpr int kLineBytes = 80;
+
+// The one text line from which the lines of defect.txt are assembled character by character.
+struct LineBuffer {
+  uint8_t text[kLineBytes];
+  uint16_t index;  // where the next character goes; callers keep it below 78
+};
+
+// Part of the conversion's state (convert_state.h), reset with it.
+extern constinit LineBuffer line_buffer;
 
 // 78 blanks, CR, LF; index 0.
 void line_clear();

@@ -19,6 +19,7 @@ namespace {
 // The configuration as the run reads it, on a backend of files alone: nothing else is touched.
 void read_configuration(host::LinuxHost& host) {
   platform::install_backend(host.files_backend());
+  program_reset();
   card_load_base_port();
 }
 
@@ -67,5 +68,6 @@ int main(int argc, char** argv) {
     return status;
   }
   platform::install_backend(host.backend());
+  program_reset();
   program_main("qrxlog");
 }

@@ -1,28 +1,23 @@
 #include "platform/backend.h"
 
-#include "platform/program_state.h"
-
-constinit ProgramState program_state{};
+#include "platform/process_state.h"
 
 namespace platform {
 
-ProcessState& state() {
-  return program_state.process;
-}
+constinit ProcessState process_state{};
 
 void install_backend(const Backend& backend) {
-  program_state = ProgramState{};
-  ProcessState& s = program_state.process;
-  s.backend = backend;
-  s.files.fill(-1);
+  process_state = ProcessState{};
+  process_state.backend = backend;
+  process_state.files.fill(-1);
 }
 
 const Backend& backend() {
-  return program_state.process.backend;
+  return process_state.backend;
 }
 
 Screen& screen() {
-  return program_state.process.screen;
+  return process_state.screen;
 }
 
 }  // namespace platform

@@ -8,6 +8,13 @@
 
 #include "platform/screen.h"
 
+// PCI return codes: 0 is success; anything else is a failure code.
+namespace pci_code {
+constexpr uint8_t kSuccess = 0x00;
+constexpr uint8_t kDeviceNotFound = 0x86;
+constexpr uint8_t kBadRegister = 0x87;
+}  // namespace pci_code
+
 namespace platform {
 
 class PortIo {
@@ -27,7 +34,7 @@ struct PciAddress {
 class PciBios {
  public:
   virtual ~PciBios() = default;
-  // Return codes as in pci_code (services.h).
+  // Return codes as in pci_code.
   virtual uint8_t find_device(uint16_t device_id, uint16_t vendor_id, uint16_t index,
                               PciAddress* found) = 0;
   virtual uint8_t read_config_word(PciAddress where, uint16_t reg, uint16_t* value) = 0;

@@ -2,7 +2,6 @@
 // (device ID, vendor ID, index); no bus or device number is kept between calls.
 #include "platform/backend.h"
 #include "platform/interrupt.h"
-#include "platform/program_state.h"
 #include "platform/services.h"
 
 namespace {
@@ -10,7 +9,7 @@ namespace {
 // the run to stop.
 platform::PortIo& ports() {
   platform::stop_if_interrupted();
-  return *program_state.process.backend.ports;
+  return *platform::backend().ports;
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 // What the services keep for one run of the program: the installed backend, the screen, the open
-// files and text streams. install_backend starts it afresh.
+// files and text streams, the PCI BIOS's last word read, and the facts of the run that its end
+// writes out. install_backend starts it afresh, as a new process has it; the layers above keep
+// their own state (program_reset resets it).
 #pragma once
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/run_facts.h"
 #include "platform/screen.h"
 
 struct TextStream {
@@ -31,9 +34,15 @@ struct ProcessState {
   // Called by sys_exit with the exit status once the files are closed and the screen is down:
   // what the run leaves besides its files (its record, its summary line). None when unset.
   void (*end_of_run)(int status) = nullptr;
+  uint16_t pci_last_word = 0;  // the word of the last hw_pci_read_config_word that returned 0
+  RunFacts run_facts{};
 };
 
-ProcessState& state();
+extern constinit ProcessState process_state;
+
+inline ProcessState& state() {
+  return process_state;
+}
 
 // Flushes and closes every open file and stream (the end of the process).
 void close_all_files();
@@ -44,3 +53,6 @@ void close_all_files();
 bool replace_file(const char* dos_path, const std::string& contents);
 
 }  // namespace platform
+
+// The name under which every layer notes the facts of the run.
+inline RunFacts& run_facts = platform::process_state.run_facts;

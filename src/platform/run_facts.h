@@ -1,7 +1,7 @@
 // What a run did, as its record (defects/qrxlog-run.json) and its summary line tell it: where the
 // configuration came from, what the PCI set-up and the controller board answered, which drive
 // commands failed, and how far the run got. The layers note each fact where it happens; the run's
-// end writes them out. Part of the program state (program_state.h), so reset with it.
+// end writes them out. Part of the process's state (process_state.h), so reset with it.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/program_state.h"
+#include "platform/process_state.h"
 
 // ---- Ports, delay, PCI ------------------------------------------------------------------------
 
@@ -16,15 +16,9 @@ uint16_t hw_in16(uint16_t port);
 // Returns after no less than `ms` milliseconds; the count is unsigned (41,000 ms is 41 s).
 void hw_delay_ms(uint16_t ms);
 
-// PCI return codes: 0 is success; anything else is a failure code.
-namespace pci_code {
-constexpr uint8_t kSuccess = 0x00;
-constexpr uint8_t kDeviceNotFound = 0x86;
-constexpr uint8_t kBadRegister = 0x87;
-}  // namespace pci_code
-
-// The word read by the last hw_pci_read_config_word, pci_last_word, is part of the program state
-// (program_state.h); meaningful only after a call that returned 0.
+// The word read by the last hw_pci_read_config_word; meaningful only after a call that returned 0
+// (pci_code, backend.h).
+inline uint16_t& pci_last_word = platform::process_state.pci_last_word;
 
 // A device is the triple (device ID, vendor ID, index); the index counts over the devices that
 // carry both IDs, in enumeration order. The device ID comes first.

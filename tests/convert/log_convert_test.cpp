@@ -311,7 +311,10 @@ RunOutcome whole_run(const std::vector<uint8_t>& image, bool identify_fails) {
     options.drive.faults.errors.push_back(sim::ErrorFault{0x04, kIdentify, std::nullopt});
   }
   sim::Machine machine(options);
-  const sim::RunResult result = machine.run([] { program_main("qrxsim"); });
+  const sim::RunResult result = machine.run([] {
+    program_reset();
+    program_main("qrxsim");
+  });
   RunOutcome outcome{result.status, platform::screen_to_utf8(platform::screen()), {}};
   for (const char* name :
        {"defect.bin", "defect.txt", "sorted.txt", "sorted.bin", "defect.dft", "qrxlog-run.json"}) {

@@ -53,7 +53,10 @@ Outcome run_on(void (*apply)(sim::MachineOptions&)) {
   options.board.record_control_bytes = false;
   if (apply != nullptr) apply(options);
   sim::Machine machine(options);
-  const sim::RunResult result = machine.run([] { program_main("qrxsim"); });
+  const sim::RunResult result = machine.run([] {
+    program_reset();
+    program_main("qrxsim");
+  });
   platform::close_all_files();
 
   Outcome run;
