@@ -129,8 +129,8 @@ constexpr Files kNoFiles = {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent};
 
 struct FaultCase {
   const char* name;
-  std::string options;  // qrxsim options for the fault
-  std::string keys;     // the operator's keys; empty: none
+  std::string options{};  // qrxsim options for the fault
+  std::string keys{};     // the operator's keys; empty: none
   Workdir workdir = Workdir::kDefectsDir;
   int status;
   double max_seconds;
@@ -147,12 +147,6 @@ struct FaultCase {
   bool record = true;
 };
 
-// A row whose run leaves no record: one that the bring-up ended, or whose disk or directory
-// cannot take it.
-FaultCase without_record(FaultCase c) {
-  c.record = false;
-  return c;
-}
 
 const std::string kOldSortedBin = "earlier";
 const std::string kVictim = "a file the run must not touch";
@@ -195,13 +189,15 @@ ScreenText loaded(int record) {
   return {1, 8, text};
 }
 
-// Rows are easier to read one to a few lines each than one field a line.
+// Rows are easier to read with a few fields to a line than with one.
 // clang-format off
 
 // A bring-up that ends the run at the status after the load: no file is written.
 FaultCase status_after_load(const char* name, const char* status, const std::string& message) {
-  return {name, std::string("--board-status ") + status, "x", Workdir::kDefectsDir, kNothingRead,
-          kBringUpSeconds, 0, {kConfigDefaults, kLoadingCovered, board_status(message)}, kNoFiles};
+  return {.name = name, .options = std::string("--board-status ") + status, .keys = "x",
+          .status = kNothingRead, .max_seconds = kBringUpSeconds,
+          .screen = {kConfigDefaults, kLoadingCovered, board_status(message)},
+          .files = kNoFiles};
 }
 
 // A drive condition that waits for <ESC> at every command: both resets (each with its RESET
@@ -210,9 +206,10 @@ FaultCase status_after_load(const char* name, const char* status, const std::str
 constexpr const char* kKeysUpToFirstRecord = "esc,x,esc,x,esc,esc,esc,esc";
 FaultCase drive_never_takes_commands(const char* name, const char* option,
                                      const std::string& message) {
-  return {name, option, kKeysUpToFirstRecord, Workdir::kDefectsDir, 3, kBringUpSeconds, 0,
-          {kBanner, kNoModel, loaded(0), {34, 12, message}, kDrivePrompt},
-          {defect_bin_size(0), defect_txt_size(0), kAbsent, kAbsent, kAbsent}};
+  return {.name = name, .options = option, .keys = kKeysUpToFirstRecord, .status = 3,
+          .max_seconds = kBringUpSeconds,
+          .screen = {kBanner, kNoModel, loaded(0), {34, 12, message}, kDrivePrompt},
+          .files = {defect_bin_size(0), defect_txt_size(0), kAbsent, kAbsent, kAbsent}};
 }
 
 std::string disk_full_after(int64_t bytes) { return "--disk-full-after " + std::to_string(bytes); }
@@ -221,9 +218,12 @@ std::string disk_full_after(int64_t bytes) { return "--disk-full-after " + std::
 // that the decoding takes first stays at (34,12), and the record repeats record 1.
 FaultCase error_bits(const char* name, const char* error, const std::string& message,
                      const Files& files) {
-  return {name, "--drive-error-lba " + std::to_string(kUnreadableLba) + ":" + error, "",
-          Workdir::kDefectsDir, kReadWithErrors, kWorkingRunSeconds, 0, {{34, 12, message}, kClosing}, files,
-          kUnreadableLba - 2};
+  return {.name = name,
+          .options = "--drive-error-lba " + std::to_string(kUnreadableLba) + ":" + error,
+          .status = kReadWithErrors, .max_seconds = kWorkingRunSeconds,
+          .screen = {{34, 12, message}, kClosing},
+          .files = files,
+          .repeated_record = kUnreadableLba - 2};
 }
 const std::string kAbortedMessage = "            Aborted Command             ";
 const std::string kTrack0Message = "        Track 0 Not Found         ";
@@ -231,49 +231,61 @@ const std::string kResetError = "           RESET Error    ";
 
 // An output file that cannot be created, since `plant` stands in its place: FILE CREATE ERROR.
 FaultCase planted(const char* name, Plant plant, size_t at, const Files& files) {
-  FaultCase c{name, "", "esc", Workdir::kPlanted, 1, kBringUpSeconds, 0,
-              {failure(kCreateError), kFailurePrompt}, files};
-  c.plant = plant;
-  c.planted_at = at;
-  return c;
+  return {.name = name, .keys = "esc", .workdir = Workdir::kPlanted, .status = 1,
+          .max_seconds = kBringUpSeconds,
+          .screen = {failure(kCreateError), kFailurePrompt},
+          .files = files,
+          .plant = plant,
+          .planted_at = at};
 }
 
 std::vector<FaultCase> fault_cases() {
   const Files all = {defect_bin_size(kRecords), defect_txt_size(kRecords),
                      sorted_txt_size(kSorted), sorted_bin_size(kSorted), kDftSize};
-  constexpr Workdir kDir = Workdir::kDefectsDir;
   const Files unreadable = {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
                             sorted_bin_size(kSortedWithUnreadable), kDftSize};
   return {
       // Some 3 s of card time; a program that waits where it need not (say, for a data word
       // after the last one) takes seconds more.
-      {"working_machine", "", "", kDir, 0, kWorkingRunSeconds, 0,
-       {kBanner, kModelLine, loaded(kRecords - 1), {1, 9, "      5 Defects Sorted..."}, kClosing},
-       all},
+      {.name = "working_machine", .status = 0, .max_seconds = kWorkingRunSeconds,
+       .screen = {kBanner, kModelLine, loaded(kRecords - 1), {1, 9, "      5 Defects Sorted..."},
+                  kClosing},
+       .files = all},
 
       // The bring-up.
-      {"no_card", "--cards 0", "x", kDir, kNothingRead, kBringUpSeconds, 0,
-       {kConfigDefaults, {40, 10, "Error pci BAR:  Error:86 "}, kLoadTimeOut, kLoadAbort},
-       kNoFiles},
-      {"four_cards", "--cards 4", "", kDir, 0, kBringUpSeconds, 0, {kClosing}, all},
+      {.name = "no_card", .options = "--cards 0", .keys = "x", .status = kNothingRead,
+       .max_seconds = kBringUpSeconds,
+       .screen = {kConfigDefaults, {40, 10, "Error pci BAR:  Error:86 "}, kLoadTimeOut, kLoadAbort},
+       .files = kNoFiles},
+      {.name = "four_cards", .options = "--cards 4", .status = 0, .max_seconds = kBringUpSeconds,
+       .screen = {kClosing},
+       .files = all},
       // Stopped at the status after the load, so that the PCI lines are still on the screen:
       // the last instance reached is index 3, the one that is not placed.
-      without_record({"four_cards_at_the_load_status", "--cards 4 --board-status 0x2A", "", kDir, 3,
-       kBringUpSeconds, 0,
-       {{40, 1, "R PCI_BAR:  :"}, {71, 1, " PCB:3"}, {40, 2, "W PCI_BAR:  :"},
-        board_status("Abort comand")},
-       kNoFiles}),
-      {"silent_board", "--board-silent", "x", kDir, kNothingRead, kBringUpSeconds, 0,
-       {kConfigDefaults, {40, 2, "W PCI_BAR:  :   0 1E9,    0 3ED "}, kLoadTimeOut, kLoadAbort},
-       kNoFiles},
-      {"acknowledge_stuck", "--board-ack-stuck", "x", kDir, kNothingRead, kBringUpSeconds, 0,
-       {kConfigDefaults, kLoadTimeOut, kLoadAbort}, kNoFiles},
+      {.name = "four_cards_at_the_load_status",
+       .options = "--cards 4 --board-status 0x2A", .status = 3,
+       .max_seconds = kBringUpSeconds,
+       .screen = {{40, 1, "R PCI_BAR:  :"}, {71, 1, " PCB:3"},
+                  {40, 2, "W PCI_BAR:  :"}, board_status("Abort comand")},
+       .files = kNoFiles,
+       .record = false},
+      {.name = "silent_board", .options = "--board-silent", .keys = "x", .status = kNothingRead,
+       .max_seconds = kBringUpSeconds,
+       .screen = {kConfigDefaults, {40, 2, "W PCI_BAR:  :   0 1E9,    0 3ED "}, kLoadTimeOut,
+                  kLoadAbort},
+       .files = kNoFiles},
+      {.name = "acknowledge_stuck", .options = "--board-ack-stuck", .keys = "x",
+       .status = kNothingRead, .max_seconds = kBringUpSeconds,
+       .screen = {kConfigDefaults, kLoadTimeOut, kLoadAbort},
+       .files = kNoFiles},
       status_after_load("status_class_2", "0x2A", "Abort comand"),
       status_after_load("status_class_3", "0x30", "Reset CPU"),
       // 22 characters from column 60: the last one wraps to column 1 of row 4.
-      {"status_class_4", "--board-status 0x4F", "x", kDir, kNothingRead, kBringUpSeconds, 0,
-       {kConfigDefaults, kLoadingCovered, board_status("Time out transver dat"), {1, 4, "a "}},
-       kNoFiles},
+      {.name = "status_class_4", .options = "--board-status 0x4F", .keys = "x",
+       .status = kNothingRead, .max_seconds = kBringUpSeconds,
+       .screen = {kConfigDefaults, kLoadingCovered, board_status("Time out transver dat"),
+                  {1, 4, "a "}},
+       .files = kNoFiles},
       status_after_load("status_class_A", "0xA1", "Error parametrs"),
       status_after_load("status_class_D", "0xD9", "WAIT"),
       status_after_load("status_class_E", "0xE2", "EEPROM WRITE Error"),
@@ -282,68 +294,91 @@ std::vector<FaultCase> fault_cases() {
       status_after_load("status_FF", "0xFF", "Unknow errors FF"),
       // 0xD9 after the load frame and 0xFF never: 400 polls 100 ms apart, then 41,000 ms; the
       // board still answers 0xD9, which is not ready.
-      {"load_never_finishes", "--board-load-polls 100000", "x", kDir, kNothingRead, kBringUpSeconds, 40 + 41,
-       {kConfigDefaults, kLoadingCovered, board_status("WAIT")}, kNoFiles},
+      {.name = "load_never_finishes", .options = "--board-load-polls 100000", .keys = "x",
+       .status = kNothingRead, .max_seconds = kBringUpSeconds, .min_seconds = 40 + 41,
+       .screen = {kConfigDefaults, kLoadingCovered, board_status("WAIT")},
+       .files = kNoFiles},
       // The command frame's status is shown and the run goes on whatever it is.
-      {"command_frame_not_ready", "--board-command-status 0x2A", "", kDir, 0, kBringUpSeconds, 0,
-       {kClosing}, all},
+      {.name = "command_frame_not_ready", .options = "--board-command-status 0x2A", .status = 0,
+       .max_seconds = kBringUpSeconds,
+       .screen = {kClosing},
+       .files = all},
       // The card timer never moves: every timed wait gives up, and the run still completes.
-      {"timer_stuck", "--timer-stuck", "", kDir, 0, 300, 0, {kModelLine, kClosing}, all},
+      {.name = "timer_stuck", .options = "--timer-stuck", .status = 0, .max_seconds = 300,
+       .screen = {kModelLine, kClosing},
+       .files = all},
 
       // A configuration file without one of its keys: the defaults, said at (40,10); stopped at
       // the load status so that the bring-up's screen stays.
-      without_record({"configuration_incomplete", "--board-status 0x2A", "", Workdir::kIncompleteConfig, 3,
-       kBringUpSeconds, 0,
-       {{5, 1, "Catalog Load"}, {40, 10, "E Auto ADRES"}, {40, 2, "W PCI_BAR:  :   0 1E9,"},
-        board_status("Abort comand")},
-       kNoFiles}),
+      {.name = "configuration_incomplete", .options = "--board-status 0x2A",
+       .workdir = Workdir::kIncompleteConfig, .status = 3,
+       .max_seconds = kBringUpSeconds,
+       .screen = {{5, 1, "Catalog Load"}, {40, 10, "E Auto ADRES"},
+                  {40, 2, "W PCI_BAR:  :   0 1E9,"}, board_status("Abort comand")},
+       .files = kNoFiles,
+       .record = false},
 
       // A revision 0 board, configured as such: the load's 8 s more, then the whole run.
-      {"revision_zero_board", "--board-revision 0", "", Workdir::kRevisionZeroConfig, 0,
-       kBringUpSeconds, 8, {kModelLine, kClosing}, all},
+      {.name = "revision_zero_board", .options = "--board-revision 0",
+       .workdir = Workdir::kRevisionZeroConfig, .status = 0, .max_seconds = kBringUpSeconds,
+       .min_seconds = 8,
+       .screen = {kModelLine, kClosing},
+       .files = all},
 
       // The drive.
       // A drive that stays busy: the first reset's busy wait spends its 20000 timer units (1 ms
       // each on the simulated card), then the prompt; the prompts after it are those of the
       // drive that is not ready, each behind another such wait.
-      {"drive_busy", "--drive-busy", "", kDir, 3, kBringUpSeconds + kBusyWaitSeconds, 20,
-       {kConfigDefaults, {34, 12, "              Drive Buisy            "}, kDrivePrompt},
-       kNoFiles},
+      {.name = "drive_busy", .options = "--drive-busy", .status = 3,
+       .max_seconds = kBringUpSeconds + kBusyWaitSeconds, .min_seconds = 20,
+       .screen = {kConfigDefaults, {34, 12, "              Drive Buisy            "}, kDrivePrompt},
+       .files = kNoFiles},
       drive_never_takes_commands("drive_not_ready", "--drive-not-ready",
                                  "      Drive Not Ready!     "),
       drive_never_takes_commands("seek_not_complete", "--drive-no-seek", " Seek Not Complete "),
       // Only <ESC> answers the drive's prompt: the first reset's prompt stays.
-      {"drive_prompt_ignores_other_keys", "--drive-not-ready", "x,space,enter", kDir, 3,
-       kBringUpSeconds, 0,
-       {{34, 12, "      Drive Not Ready!     "}, kDrivePrompt, {40, 1, "R PCI_BAR:  :"}},
-       kNoFiles},
+      {.name = "drive_prompt_ignores_other_keys", .options = "--drive-not-ready",
+       .keys = "x,space,enter", .status = 3, .max_seconds = kBringUpSeconds,
+       .screen = {{34, 12, "      Drive Not Ready!     "}, kDrivePrompt, {40, 1, "R PCI_BAR:  :"}},
+       .files = kNoFiles},
       // Ctrl+C at a prompt ends the run there, as the operator's way out: at the bring-up's
       // Time out (nothing was read, no record) and at a drive prompt (the record says where).
-      without_record({"ctrl_c_at_the_time_out_prompt", "--cards 0", "ctrl-c", kDir, kAborted,
-                      kBringUpSeconds, 0, {kLoadTimeOut, kLoadAbort}, kNoFiles}),
-      {"ctrl_c_at_a_record_prompt", "--drive-not-ready",
-       std::string(kKeysUpToFirstRecord) + ",ctrl-c", kDir, kAborted, kBringUpSeconds, 0,
-       {loaded(0), {34, 12, "      Drive Not Ready!     "}, kDrivePrompt},
-       {defect_bin_size(0), defect_txt_size(0), kAbsent, kAbsent, kAbsent}},
+      {.name = "ctrl_c_at_the_time_out_prompt", .options = "--cards 0",
+       .keys = "ctrl-c", .status = kAborted, .max_seconds = kBringUpSeconds,
+       .screen = {kLoadTimeOut, kLoadAbort},
+       .files = kNoFiles,
+       .record = false},
+      {.name = "ctrl_c_at_a_record_prompt", .options = "--drive-not-ready",
+       .keys = std::string(kKeysUpToFirstRecord) + ",ctrl-c", .status = kAborted,
+       .max_seconds = kBringUpSeconds,
+       .screen = {loaded(0), {34, 12, "      Drive Not Ready!     "}, kDrivePrompt},
+       .files = {defect_bin_size(0), defect_txt_size(0), kAbsent, kAbsent, kAbsent}},
       // Every command ends with DF: both resets fail (a key each), every transfer still delivers
       // its data, and the last write-fault line stays.
-      {"write_fault", "--drive-write-fault", "x,x", kDir, kReadWithErrors, kBringUpSeconds, 0,
-       {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
+      {.name = "write_fault", .options = "--drive-write-fault", .keys = "x,x",
+       .status = kReadWithErrors, .max_seconds = kBringUpSeconds,
+       .screen = {kModelLine, {34, 12, "              Write Fault                  "}, kClosing},
+       .files = all},
       // CORR after the reset is a non-zero result too: RESET Error and a key, twice; on the
       // transfers it shows nothing.
-      {"corrected_data", "--drive-corrected", "x,x", kDir, kReadWithErrors, kBringUpSeconds, 0,
-       {{33, 12, std::string(45, ' ')}, kClosing}, all},
+      {.name = "corrected_data", .options = "--drive-corrected", .keys = "x,x",
+       .status = kReadWithErrors, .max_seconds = kBringUpSeconds,
+       .screen = {{33, 12, std::string(45, ' ')}, kClosing},
+       .files = all},
       // DF and CORR together: DF is decoded first, so the write-fault message stands.
-      {"write_fault_and_corrected_data", "--drive-write-fault --drive-corrected", "x,x", kDir, kReadWithErrors,
-       kBringUpSeconds, 0,
-       {kModelLine, {34, 12, "              Write Fault                  "}, kClosing}, all},
+      {.name = "write_fault_and_corrected_data", .options = "--drive-write-fault --drive-corrected",
+       .keys = "x,x", .status = kReadWithErrors, .max_seconds = kBringUpSeconds,
+       .screen = {kModelLine, {34, 12, "              Write Fault                  "}, kClosing},
+       .files = all},
       // Record 2's sector is uncorrectable: no message, and the record repeats record 1.
       // A transfer that waits for data that never comes would take seconds more.
-      {"uncorrectable_sector", "--drive-error-lba " + std::to_string(kUnreadableLba) + ":0x40", "",
-       kDir, kReadWithErrors, kWorkingRunSeconds, 0, {{1, 9, "      4 Defects Sorted..."}, kClosing},
-       {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
-        sorted_bin_size(kSortedWithUnreadable), kDftSize},
-       kUnreadableLba - 2},
+      {.name = "uncorrectable_sector",
+       .options = "--drive-error-lba " + std::to_string(kUnreadableLba) + ":0x40",
+       .status = kReadWithErrors, .max_seconds = kWorkingRunSeconds,
+       .screen = {{1, 9, "      4 Defects Sorted..."}, kClosing},
+       .files = {all.bin, all.txt, sorted_txt_size(kSortedWithUnreadable),
+                 sorted_bin_size(kSortedWithUnreadable), kDftSize},
+       .repeated_record = kUnreadableLba - 2},
       // The error register's bits are decoded ABRT first, then TK0NF, then the three without a
       // message: each row holds a bit that a different order would take first.
       error_bits("error_bits_abort_before_track0", "0x06", kAbortedMessage, unreadable),
@@ -353,72 +388,117 @@ std::vector<FaultCase> fault_cases() {
       // A failed reset waits for a key, and the program resets twice: with one key the second
       // reset's prompt is left waiting (its message over the Track 0 message's blanks); with
       // two the run goes on, and the identity's screen clears it.
-      {"failed_resets_each_wait_for_a_key", "--drive-error-command 0x10:0x02", "x", kDir, 3,
-       kBringUpSeconds, 0, {{34, 12, kResetError + "        "}}, kNoFiles},
-      {"failed_resets_both_answered", "--drive-error-command 0x10:0x02", "x,x", kDir, kReadWithErrors,
-       kBringUpSeconds, 0, {kModelLine, kClosing}, all},
+      {.name = "failed_resets_each_wait_for_a_key", .options = "--drive-error-command 0x10:0x02",
+       .keys = "x", .status = 3, .max_seconds = kBringUpSeconds,
+       .screen = {{34, 12, kResetError + "        "}},
+       .files = kNoFiles},
+      {.name = "failed_resets_both_answered", .options = "--drive-error-command 0x10:0x02",
+       .keys = "x,x", .status = kReadWithErrors, .max_seconds = kBringUpSeconds,
+       .screen = {kModelLine, kClosing},
+       .files = all},
       // The drive hangs busy after IDENTIFY's sector: the transfer's busy wait spends its 10,000
       // delays of 1 ms, then the decoding shows the busy message and waits for <ESC>.
-      {"drive_hangs_after_a_sector", "--drive-busy-after-sector", "", kDir, 3, kBringUpSeconds,
-       10, {kConfigDefaults, {34, 12, "              Drive Buisy            "}, kDrivePrompt},
-       kNoFiles},
+      {.name = "drive_hangs_after_a_sector", .options = "--drive-busy-after-sector", .status = 3,
+       .max_seconds = kBringUpSeconds, .min_seconds = 10,
+       .screen = {kConfigDefaults, {34, 12, "              Drive Buisy            "}, kDrivePrompt},
+       .files = kNoFiles},
       // A slow drive: every command busy for 200 ms. The program's busy waits sit it out.
-      {"slow_drive", "--drive-busy-us 200000", "", kDir, 0, kBringUpSeconds, 10 * 0.2,
-       {kModelLine, kClosing}, all},
+      {.name = "slow_drive", .options = "--drive-busy-us 200000", .status = 0,
+       .max_seconds = kBringUpSeconds, .min_seconds = 10 * 0.2,
+       .screen = {kModelLine, kClosing},
+       .files = all},
       // A RECALIBRATE that takes 100 s outlasts the busy wait after the command (20000 timer
       // units): the decoding finds the drive still busy and asks for <ESC>, and the reset, failed,
       // then waits for any key; none is left.
-      {"drive_slower_than_the_busy_wait", "--drive-busy-us 100000000", "esc", kDir, 3,
-       kBringUpSeconds + kBusyWaitSeconds, 20, {{34, 12, kResetError}}, kNoFiles},
+      {.name = "drive_slower_than_the_busy_wait", .options = "--drive-busy-us 100000000",
+       .keys = "esc", .status = 3, .max_seconds = kBringUpSeconds + kBusyWaitSeconds,
+       .min_seconds = 20,
+       .screen = {{34, 12, kResetError}},
+       .files = kNoFiles},
       // A drive of 5 sectors under a log of 6 records: records 3 to 5 (LBA 5 to 7) lie beyond
       // it, their reads end with IDNF (no message), and each repeats record 2.
-      {"log_beyond_the_drive", "--drive-capacity 5", "", kDir, kReadWithErrors, kWorkingRunSeconds, 0,
-       {{1, 9, "      3 Defects Sorted..."}, {34, 12, std::string(40, ' ')}, kClosing},
-       {all.bin, all.txt, sorted_txt_size(3), sorted_bin_size(3), kDftSize}, 5},
+      {.name = "log_beyond_the_drive", .options = "--drive-capacity 5", .status = kReadWithErrors,
+       .max_seconds = kWorkingRunSeconds,
+       .screen = {{1, 9, "      3 Defects Sorted..."}, {34, 12, std::string(40, ' ')}, kClosing},
+       .files = {all.bin, all.txt, sorted_txt_size(3), sorted_bin_size(3), kDftSize},
+       .repeated_record = 5},
 
       // No read delivers data: model and serial stay empty, the count comes from zeros, every
       // record repeats the header sector, whose key FE FF 00 00 holds a byte 0xFF and so is never
       // marked: the table's 12,000 keys are all listed and the export is refused.
-      {"no_drq", "--drive-no-drq", "", kDir, kReadWithErrors, 1200, 0,
-       {kNoModel, loaded(kCountFromZeros - 1), {3, 14, "*.dft format don't support >4000 defects."},
-        {4, 15, "File defect.dft don't created."}},
-       {defect_bin_size(kCountFromZeros), defect_txt_size(kCountFromZeros),
-        sorted_txt_size(kTableEntries, 0, 0), sorted_bin_size(kTableEntries), kAbsent}},
+      {.name = "no_drq", .options = "--drive-no-drq", .status = kReadWithErrors,
+       .max_seconds = 1200,
+       .screen = {kNoModel, loaded(kCountFromZeros - 1),
+                  {3, 14, "*.dft format don't support >4000 defects."},
+                  {4, 15, "File defect.dft don't created."}},
+       .files = {defect_bin_size(kCountFromZeros), defect_txt_size(kCountFromZeros),
+                 sorted_txt_size(kTableEntries, 0, 0), sorted_bin_size(kTableEntries), kAbsent}},
 
       // The disk fills up: in defect.bin's header (a short write), at a record's line, in
       // sorted.txt, in defect.dft's records and in its trailer. What was written stays.
-      without_record({"disk_full_in_defect_bin_header", disk_full_after(10), "esc", kDir, 1, kBringUpSeconds, 0,
-       {kModelLine, failure(kWriteError), kFailurePrompt}, {10, 0, kAbsent, kAbsent, kAbsent}}),
-      without_record({"disk_full_at_a_record_line", disk_full_after(kBeforeRecords + 2 * kPerRecord + 8), "esc",
-       kDir, 1, kBringUpSeconds, 0, {loaded(2), failure(kWriteError), kFailurePrompt},
-       {defect_bin_size(3), defect_txt_size(2), kAbsent, kAbsent, kAbsent}}),
+      {.name = "disk_full_in_defect_bin_header", .options = disk_full_after(10),
+       .keys = "esc", .status = 1, .max_seconds = kBringUpSeconds,
+       .screen = {kModelLine, failure(kWriteError), kFailurePrompt},
+       .files = {10, 0, kAbsent, kAbsent, kAbsent},
+       .record = false},
+      {.name = "disk_full_at_a_record_line",
+       .options = disk_full_after(kBeforeRecords + 2 * kPerRecord + 8),
+       .keys = "esc",
+       .status = 1, .max_seconds = kBringUpSeconds,
+       .screen = {loaded(2), failure(kWriteError), kFailurePrompt},
+       .files = {defect_bin_size(3), defect_txt_size(2), kAbsent, kAbsent,
+                 kAbsent},
+       .record = false},
       // sorted.txt reaches the disk when it is closed; the lost bytes are reported there.
-      without_record({"disk_full_in_sorted_txt", disk_full_after(kBeforeSortedTxt + 100), "esc", kDir, 1,
-       kBringUpSeconds, 0, {failure(kCloseError), kFailurePrompt},
-       {all.bin, all.txt, 100, kAbsent, kAbsent}}),
-      without_record({"disk_full_in_defect_dft_records", disk_full_after(kBeforeDft + 67 + 9 * 100 + 4), "esc",
-       kDir, 1, kBringUpSeconds, 0, {failure(kWriteError), kFailurePrompt},
-       {all.bin, all.txt, all.sorted_txt, all.sorted_bin, 67 + 9 * 100 + 4}}),
+      {.name = "disk_full_in_sorted_txt",
+       .options = disk_full_after(kBeforeSortedTxt + 100), .keys = "esc",
+       .status = 1,
+       .max_seconds = kBringUpSeconds,
+       .screen = {failure(kCloseError), kFailurePrompt},
+       .files = {all.bin, all.txt, 100, kAbsent, kAbsent},
+       .record = false},
+      {.name = "disk_full_in_defect_dft_records",
+       .options = disk_full_after(kBeforeDft + 67 + 9 * 100 + 4), .keys = "esc",
+       .status = 1, .max_seconds = kBringUpSeconds,
+       .screen = {failure(kWriteError), kFailurePrompt},
+       .files = {all.bin, all.txt, all.sorted_txt, all.sorted_bin,
+                 67 + 9 * 100 + 4},
+       .record = false},
       // The trailer is the last write: a short count there must not pass for a complete file.
-      without_record({"disk_full_in_defect_dft_trailer", disk_full_after(kBeforeDft + kDftSize - 100), "esc",
-       kDir, 1, kBringUpSeconds, 0, {failure(kWriteError), kFailurePrompt},
-       {all.bin, all.txt, all.sorted_txt, all.sorted_bin, kDftSize - 100}}),
+      {.name = "disk_full_in_defect_dft_trailer",
+       .options = disk_full_after(kBeforeDft + kDftSize - 100), .keys = "esc",
+       .status = 1, .max_seconds = kBringUpSeconds,
+       .screen = {failure(kWriteError), kFailurePrompt},
+       .files = {all.bin, all.txt, all.sorted_txt, all.sorted_bin, kDftSize - 100},
+       .record = false},
 
       // The directory and the files of an earlier run.
-      without_record({"missing_defects_directory", "", "x,esc", Workdir::kNoDefectsDir, 1, kBringUpSeconds, 0,
-       {kBanner, kModelLine, failure(kCreateError), kFailurePrompt}, kNoFiles}),
+      {.name = "missing_defects_directory", .keys = "x,esc",
+       .workdir = Workdir::kNoDefectsDir, .status = 1,
+       .max_seconds = kBringUpSeconds,
+       .screen = {kBanner, kModelLine, failure(kCreateError), kFailurePrompt},
+       .files = kNoFiles,
+       .record = false},
       // Only <ESC> answers the failure prompt.
-      without_record({"failure_prompt_ignores_other_keys", "", "x,space,enter", Workdir::kNoDefectsDir, 3,
-       kBringUpSeconds, 0, {failure(kCreateError), kFailurePrompt}, kNoFiles}),
+      {.name = "failure_prompt_ignores_other_keys", .keys = "x,space,enter",
+       .workdir = Workdir::kNoDefectsDir, .status = 3,
+       .max_seconds = kBringUpSeconds,
+       .screen = {failure(kCreateError), kFailurePrompt},
+       .files = kNoFiles,
+       .record = false},
       // sorted.bin cannot be created anew: the earlier file stays as it was, no export.
-      {"read_only_sorted_bin", "", "esc", Workdir::kReadOnlySortedBin, 1, kBringUpSeconds, 0,
-       {failure(kCreateError), kFailurePrompt},
-       {all.bin, all.txt, all.sorted_txt, static_cast<int64_t>(kOldSortedBin.size()), kAbsent}},
+      {.name = "read_only_sorted_bin", .keys = "esc", .workdir = Workdir::kReadOnlySortedBin,
+       .status = 1, .max_seconds = kBringUpSeconds,
+       .screen = {failure(kCreateError), kFailurePrompt},
+       .files = {all.bin, all.txt, all.sorted_txt, static_cast<int64_t>(kOldSortedBin.size()),
+                 kAbsent}},
       // Ctrl+C at the failure exit's prompt ends the run there: the files as the failure left
       // them, and the record with the status of the stop.
-      {"ctrl_c_at_the_failure_prompt", "", "ctrl-c", Workdir::kReadOnlySortedBin, kAborted,
-       kBringUpSeconds, 0, {failure(kCreateError), kFailurePrompt},
-       {all.bin, all.txt, all.sorted_txt, static_cast<int64_t>(kOldSortedBin.size()), kAbsent}},
+      {.name = "ctrl_c_at_the_failure_prompt", .keys = "ctrl-c",
+       .workdir = Workdir::kReadOnlySortedBin, .status = kAborted, .max_seconds = kBringUpSeconds,
+       .screen = {failure(kCreateError), kFailurePrompt},
+       .files = {all.bin, all.txt, all.sorted_txt, static_cast<int64_t>(kOldSortedBin.size()),
+                 kAbsent}},
       // Nothing but a regular file is made in an output file's place: neither a link nor what it
       // points at changes, and nothing waits on a FIFO.
       planted("symlink_in_place_of_sorted_txt", Plant::kSymlinkToVictim, 2,
@@ -434,11 +514,16 @@ std::vector<FaultCase> fault_cases() {
               {all.bin, all.txt, all.sorted_txt, all.sorted_bin, kLeftAlone}),
       // A FIFO is no configuration file (and is not waited on): the defaults are used. Stopped at
       // the load status, as above, so that the bring-up's screen stays.
-      without_record({"fifo_in_place_of_pci_conf_adr", "--board-status 0x2A", "", Workdir::kConfigFifo, 3,
-       kBringUpSeconds, 0, {kConfigDefaults, board_status("Abort comand")}, kNoFiles}),
+      {.name = "fifo_in_place_of_pci_conf_adr", .options = "--board-status 0x2A",
+       .workdir = Workdir::kConfigFifo, .status = 3, .max_seconds = kBringUpSeconds,
+       .screen = {kConfigDefaults, board_status("Abort comand")},
+       .files = kNoFiles,
+       .record = false},
       // The operator may keep the output on another disk.
-      {"defects_is_a_symlink", "", "", Workdir::kDefectsSymlink, 0, kBringUpSeconds, 0, {kClosing},
-       all},
+      {.name = "defects_is_a_symlink", .workdir = Workdir::kDefectsSymlink, .status = 0,
+       .max_seconds = kBringUpSeconds,
+       .screen = {kClosing},
+       .files = all},
   };
 }
 // clang-format on
