@@ -9,23 +9,35 @@
 
 namespace {
 
+// A data word may be taken when BSY is clear and DRDY, DSC and DRQ are set, whatever the rest.
+constexpr uint8_t kWordReadyMask =
+    task_file::kBsy | task_file::kDrdy | task_file::kDsc | task_file::kDrq;
+constexpr uint8_t kWordReady = task_file::kDrdy | task_file::kDsc | task_file::kDrq;
+// After a sector the drive must be in the clean class: BSY and DF clear, DRDY and DSC set.
+constexpr uint8_t kClassMask =
+    task_file::kBsy | task_file::kDrdy | task_file::kDf | task_file::kDsc;
+constexpr uint8_t kClassClean = task_file::kDrdy | task_file::kDsc;
+// The busy wait after each sector, and the wait before each data word, in 1 ms steps.
+constexpr uint16_t kPioDelays = 10000;
+constexpr uint16_t kPioDelayMs = 1;
+
 constexpr uint8_t kMaxSectors = kSectorBufferBytes / kSectorBytes;
 
 namespace tf = task_file;
 
 void pace_ms(uint32_t) {
-  hw_delay_ms(ata_wait::kPioDelayMs);
+  hw_delay_ms(kPioDelayMs);
 }
 
 // Polls until the drive offers a data word, 1 ms apart; false when the budget ran out.
 bool wait_word_ready() {
-  return await_port(task_file_port(tf::kStatusCommand), pio_status::kWordReadyMask,
-                    pio_status::kWordReady, ata_wait::kPioDelays, pace_ms);
+  return await_port(task_file_port(tf::kStatusCommand), kWordReadyMask, kWordReady, kPioDelays,
+                    pace_ms);
 }
 
 // Polls until BSY clears, 1 ms apart; gives up silently after the last delay.
 void wait_not_busy_ms() {
-  await_port(task_file_port(tf::kStatusCommand), tf::kBsy, 0, ata_wait::kPioDelays, pace_ms);
+  await_port(task_file_port(tf::kStatusCommand), tf::kBsy, 0, kPioDelays, pace_ms);
 }
 
 // Moves one sector's words, each high byte first; false when the drive stopped offering data.
@@ -49,7 +61,7 @@ uint16_t ata_read_pio(uint8_t count) {
     for (uint8_t k = 0; k < sectors; ++k) {
       if (!read_sector(&sector_buffer[k * kSectorBytes])) break;
       wait_not_busy_ms();
-      if ((ata_read_status() & pio_status::kClassMask) != pio_status::kClassClean) break;
+      if ((ata_read_status() & kClassMask) != kClassClean) break;
       if ((ata_read_status() & tf::kDrq) == 0) break;
     }
   }

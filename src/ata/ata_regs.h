@@ -6,19 +6,6 @@
 
 #include "card/task_file.h"
 
-// ---- Status classes (the registers and their bits are in card/task_file.h) ---------------------
-
-namespace pio_status {
-// A data word may be taken when BSY is clear and DRDY, DSC and DRQ are set, whatever the rest.
-constexpr uint8_t kWordReadyMask =
-    task_file::kBsy | task_file::kDrdy | task_file::kDsc | task_file::kDrq;
-constexpr uint8_t kWordReady = task_file::kDrdy | task_file::kDsc | task_file::kDrq;
-// After a sector the drive must be in the clean class: BSY and DF clear, DRDY and DSC set.
-constexpr uint8_t kClassMask =
-    task_file::kBsy | task_file::kDrdy | task_file::kDf | task_file::kDsc;
-constexpr uint8_t kClassClean = task_file::kDrdy | task_file::kDsc;
-}  // namespace pio_status
-
 // Command register (offset 7, written): the commands this program sends.
 namespace ata_op {
 constexpr uint8_t kRecalibrate = 0x10;
@@ -58,12 +45,8 @@ constexpr DriveStatusCode kNotReady = 16;
 // ---- Waits ------------------------------------------------------------------------------------
 
 namespace ata_wait {
-// ata_wait_not_busy: status polls, one card timer unit apart.
-constexpr uint16_t kNotBusyPolls = 20000;
+// The wait after a command's write and between the polls of a busy wait: one card timer unit.
 constexpr uint16_t kTimerUnits = 1;
-// PIO: the busy wait after each sector, and the wait before each data word, in 1 ms steps.
-constexpr uint16_t kPioDelays = 10000;
-constexpr uint16_t kPioDelayMs = 1;
 }  // namespace ata_wait
 
 constexpr int kSectorWords = 256;
@@ -73,27 +56,17 @@ constexpr int kSectorWords = 256;
 namespace ata_screen {
 constexpr uint16_t kMessageColumn = 34;
 constexpr uint16_t kMessageRow = 12;
-constexpr uint16_t kGapRow = 13;
-constexpr uint16_t kPromptRow = 14;
-// The blanking after <ESC>: columns 33 to 77 of rows 11 to 15.
-constexpr uint16_t kBlankColumn = 33;
-constexpr uint16_t kBlankFirstRow = 11;
-constexpr uint16_t kBlankLastRow = 15;
 
 constexpr const char kWriteFaultText[] = "              Write Fault                  ";
 constexpr const char kAbortedText[] = "            Aborted Command             ";
 constexpr const char kTrack0Text[] = "        Track 0 Not Found         ";
-constexpr const char kSeekNotCompleteText[] = " Seek Not Complete ";
 constexpr const char kBusyText[] = "              Drive Buisy            ";
 constexpr const char kNotReadyText[] = "      Drive Not Ready!     ";
-constexpr const char kGapText[] = "                                           ";
 constexpr const char kPromptText[] = "       For continue press - <ESC>       ";
-constexpr const char kBlankText[] = "                                             ";
 constexpr const char kResetErrorText[] = "           RESET Error    ";
 
 static_assert(sizeof(kWriteFaultText) - 1 == 43 && sizeof(kAbortedText) - 1 == 40 &&
-              sizeof(kTrack0Text) - 1 == 34 && sizeof(kSeekNotCompleteText) - 1 == 19 &&
-              sizeof(kBusyText) - 1 == 37 && sizeof(kNotReadyText) - 1 == 27 &&
-              sizeof(kGapText) - 1 == 43 && sizeof(kPromptText) - 1 == 40 &&
-              sizeof(kBlankText) - 1 == 45 && sizeof(kResetErrorText) - 1 == 26);
+              sizeof(kTrack0Text) - 1 == 34 && sizeof(kBusyText) - 1 == 37 &&
+              sizeof(kNotReadyText) - 1 == 27 && sizeof(kPromptText) - 1 == 40 &&
+              sizeof(kResetErrorText) - 1 == 26);
 }  // namespace ata_screen

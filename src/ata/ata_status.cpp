@@ -9,6 +9,19 @@ namespace {
 
 namespace tf = task_file;
 
+// Below a condition's message: a blank row, then the prompt; after <ESC>, columns 33 to 77 of
+// rows 11 to 15 are blanked.
+constexpr uint16_t kGapRow = 13;
+constexpr uint16_t kPromptRow = 14;
+constexpr uint16_t kBlankColumn = 33;
+constexpr uint16_t kBlankFirstRow = 11;
+constexpr uint16_t kBlankLastRow = 15;
+constexpr const char kGapText[] = "                                           ";
+constexpr const char kBlankText[] = "                                             ";
+constexpr const char kSeekNotCompleteText[] = " Seek Not Complete ";
+static_assert(sizeof(kGapText) - 1 == 43 && sizeof(kBlankText) - 1 == 45 &&
+              sizeof(kSeekNotCompleteText) - 1 == 19);
+
 void print_at(uint16_t column, uint16_t row, const char* text) {
   con_goto(column, row);
   con_print("%s", text);
@@ -21,7 +34,7 @@ const char* ready_message(DriveStatusCode code) {
     case drive_code::kNotReady:
       return ata_screen::kNotReadyText;
     default:
-      return ata_screen::kSeekNotCompleteText;
+      return kSeekNotCompleteText;
   }
 }
 
@@ -53,11 +66,11 @@ DriveStatusCode decode_error_register(uint8_t error) {
 void report_until_escape(DriveStatusCode code) {
   ata_dummy_read();
   print_at(ata_screen::kMessageColumn, ata_screen::kMessageRow, ready_message(code));
-  print_at(ata_screen::kMessageColumn, ata_screen::kGapRow, ata_screen::kGapText);
-  print_at(ata_screen::kMessageColumn, ata_screen::kPromptRow, ata_screen::kPromptText);
+  print_at(ata_screen::kMessageColumn, kGapRow, kGapText);
+  print_at(ata_screen::kMessageColumn, kPromptRow, ata_screen::kPromptText);
   con_wait_for_esc();
-  for (uint16_t row = ata_screen::kBlankFirstRow; row <= ata_screen::kBlankLastRow; ++row) {
-    print_at(ata_screen::kBlankColumn, row, ata_screen::kBlankText);
+  for (uint16_t row = kBlankFirstRow; row <= kBlankLastRow; ++row) {
+    print_at(kBlankColumn, row, kBlankText);
   }
 }
 

@@ -8,6 +8,11 @@
 
 namespace tf = task_file;
 
+namespace {
+// ata_wait_not_busy: status polls, one card timer unit apart.
+constexpr uint16_t kNotBusyPolls = 20000;
+}  // namespace
+
 uint8_t ata_read_status() {
   const uint8_t status = hw_in8(task_file_port(tf::kStatusCommand));
   run_facts.drive_condition.last_status = status;
@@ -21,9 +26,8 @@ void ata_dummy_read() {
 }
 
 void ata_wait_not_busy() {
-  await_port(task_file_port(tf::kStatusCommand), tf::kBsy, 0, ata_wait::kNotBusyPolls,
-             [](uint32_t) {
-               card_timer_wait(ata_wait::kTimerUnits);
-               ata_dummy_read();
-             });
+  await_port(task_file_port(tf::kStatusCommand), tf::kBsy, 0, kNotBusyPolls, [](uint32_t) {
+    card_timer_wait(ata_wait::kTimerUnits);
+    ata_dummy_read();
+  });
 }

@@ -9,6 +9,20 @@ using namespace convert;
 
 namespace {
 
+constexpr uint16_t kClosingColumn = 3;
+constexpr uint16_t kClosingRow = 14;
+constexpr uint16_t kRefusalDetailColumn = 4;
+constexpr uint16_t kRefusalDetailRow = 15;
+constexpr const char kClosingText[] = "Files: defect.*, sorted.* - Created.";
+constexpr const char kDftRefusalText[] = "*.dft format don't support >4000 defects.";
+constexpr const char kDftNotCreatedText[] = "File defect.dft don't created.";
+constexpr int kDftHeaderBytes = 67;
+constexpr uint8_t kDftHeaderLead[] = {0x00, 0x00, 0x01, 0xA4, 0x8D, 0x00, 0x00};
+constexpr int kDftRecordBytes = 9;
+constexpr uint8_t kDftRecordFlag = 0x01;  // byte 4 of a record that holds a key
+constexpr int kDftTrailerBytes = 258;
+constexpr const char kDefectDftPath[] = "defects\\defect.dft";
+
 void refuse_export() {
   file_delete(kDefectDftPath);  // a missing file is no error
   con_goto(kClosingColumn, kClosingRow);

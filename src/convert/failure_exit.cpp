@@ -5,6 +5,18 @@
 
 using namespace convert;
 
+namespace {
+
+constexpr uint16_t kFailureColumn = 36;
+constexpr uint16_t kFailureMessageRow = 17;
+constexpr uint16_t kFailurePromptRow = 19;
+constexpr const char kCreateErrorText[] = "FILE CREATE ERROR";
+constexpr const char kWriteErrorText[] = "FILE WRITE ERROR";
+constexpr const char kCloseErrorText[] = "FILE CLOSE ERROR";
+constexpr const char kFailurePromptText[] = "Operation Aborted   Exit - <ESC>";
+
+}  // namespace
+
 const char* log_failure_message(FileFailure failure) {
   switch (failure) {
     case FileFailure::kCreate:

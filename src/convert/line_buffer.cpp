@@ -4,6 +4,13 @@
 
 using namespace convert;
 
+namespace {
+
+constexpr int kLineCr = 78;
+constexpr int kLineLf = 79;
+
+}  // namespace
+
 void line_clear() {
   std::memset(line_buffer.text, kBlank, sizeof(line_buffer.text));
   line_buffer.text[kLineCr] = kCr;

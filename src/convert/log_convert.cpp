@@ -13,6 +13,9 @@ using namespace convert;
 
 namespace {
 
+constexpr uint16_t kTableFullRow = 10;
+constexpr const char kTableFullText[] = "Table full: only the first 12000 defects are sorted.";
+
 void reset_drive() {
   ata_reset();
   note_drive_command(ata_op::kRecalibrate, false, 0, kNoRecord);

@@ -17,6 +17,30 @@ using namespace convert;
 
 namespace {
 
+constexpr uint8_t kHeaderReadFeatures = 0;
+constexpr int kIdentifyModelWord = 27;
+constexpr int kIdentifySerialWord = 10;
+constexpr uint16_t kHeaderCountBias = 2;  // word 0 holds the record count plus this
+constexpr int kDefectBinHeaderBytes = 16;
+constexpr int kHeaderMarkerWord = 3;  // low byte: state marker, high byte: step
+constexpr const char kBannerStars[] =
+    "*************************************************************";
+constexpr const char kBannerTitle[] =
+    "***** VEM/VEK Error Log Converter (Ver.1.05 03.02.2004) *****";
+constexpr const char kBannerPurpose[] =
+    "*****        Defect log reader for the QRX card         *****";
+static_assert(sizeof(kBannerStars) == 62 && sizeof(kBannerTitle) == 62 &&
+              sizeof(kBannerPurpose) == 62);
+constexpr uint16_t kBannerFirstRow = 1;
+constexpr uint16_t kModelRow = 5;
+constexpr uint16_t kSerialRow = 6;
+constexpr const char kTitleText[] = "Corvellinax Rev 1_05  03.02.04";
+constexpr const char kCountLabel[] = "Number errors: ";
+constexpr const char kAllPassedText[] = "   All test PASS";
+constexpr const char kCurrentStepText[] = "   Current Step:";
+constexpr const char kDefectBinPath[] = "defects\\defect.bin";
+constexpr const char kDefectTxtPath[] = "defects\\defect.txt";
+
 // Text the drive stores two characters to a word, first character in the high byte, lies in the
 // buffer in reading order.
 void copy_drive_text(char* to, int first_word, int chars) {

@@ -10,6 +10,18 @@ using namespace convert;
 
 namespace {
 
+constexpr uint8_t kRecordReadFeatures = 1;
+constexpr int kDefectBinRecordBytes = 8;
+constexpr int kRecordStepWord = 3;    // high byte: the step value
+constexpr int kGbShift = 11;          // L / 2048, kept to 32 bits
+constexpr int32_t kGbDivisor = 1024;  // then / 1024 as a signed number
+constexpr uint16_t kLoadProgressRow = 8;
+// The record number counts past 32,767, as the record count does.
+constexpr const char kLoadProgressFormat[] = "  %5u Defects Loaded...";
+constexpr const char kRecordLbaLabel[] = "  LBA: ";
+constexpr const char kRecordGbGap[] = "  ";
+constexpr const char kRecordStepLabel[] = "Gb  Step: ";
+
 // Sector bytes 2k and 2k + 1 of the record, the first the more significant.
 uint16_t record_pair(int word) {
   return static_cast<uint16_t>(sector_word_low(word) << 8 | sector_word_high(word));

@@ -9,6 +9,9 @@ using namespace convert;
 
 namespace {
 
+constexpr uint16_t kSortProgressRow = 9;
+constexpr const char kSortProgressFormat[] = "  %5d Defects Sorted...";
+
 // Keys with a byte 0xFF are never marked as repeats, whichever byte it is.
 bool holds_ff_byte(uint32_t key) {
   for (int shift = 0; shift < 32; shift += 8) {

@@ -5,6 +5,12 @@
 
 using namespace convert;
 
+namespace {
+
+constexpr const char kSortedBinPath[] = "defects\\sorted.bin";
+
+}  // namespace
+
 FileFailure log_write_sorted_bin(uint16_t sorted_count) {
   const int16_t handle = file_create(kSortedBinPath, kFileModeNormal);
   if (handle < 0) return FileFailure::kCreate;

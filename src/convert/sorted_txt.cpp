@@ -7,6 +7,15 @@ using namespace convert;
 
 namespace {
 
+constexpr const char kSortedStarsLine[] = "****************************************************\n";
+constexpr const char kSortedTitleLine[] = "*** VEM/VEK Error Log File (Ver.1.04 15.12.2003) ***\n";
+constexpr const char kSortedDateFormat[] = "File Creation Date: %d.%d.%d\n";
+constexpr const char kSortedTimeFormat[] = "File Creation Time: %2d:%02d:%02d\n";
+constexpr const char kSortedCountsFormat[] = "All Defects: %5d\nSorted Defects: %5d\n";
+constexpr const char kSortedEntryFormat[] = "%5d  LBA: %02X%02X%02X%02X\n";
+constexpr const char kSortedTxtPath[] = "defects\\sorted.txt";
+constexpr const char kTextWriteMode[] = "w";
+
 // Lines 1 to 11. A stream reports a lost write from then on; && stops at the first loss.
 bool write_report_header(TextStream* stream, const char* model, const char* serial,
                          uint16_t all_count, uint16_t sorted_count) {
