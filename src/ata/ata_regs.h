@@ -1,5 +1,5 @@
-// The drive layer's constants: the status classes it tests, the commands it sends, the condition
-// codes it returns, its waits, and its screen texts.
+// What the drive layer's files share: the commands it sends, the condition codes it returns, the
+// timer wait, and the place and texts of its messages. What one file alone uses stands in it.
 #pragma once
 
 #include <cstdint>
