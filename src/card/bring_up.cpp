@@ -10,8 +10,14 @@
 #include "platform/services.h"
 
 namespace {
+
+// The bring-up's one command frame: command 0x21 with operand 0x10.
+namespace bring_up_frame {
+constexpr uint16_t kCommand = 0x21;
+constexpr uint16_t kOperand = 0x10;
+}  // namespace bring_up_frame
 constexpr uint16_t kStatusColumn = 60, kStatusRow = 3;
-}
+}  // namespace
 
 void card_bring_up() {
   card_configure();

@@ -8,6 +8,12 @@
 
 namespace {
 
+// Card timer: the reading is count x 8 / 1000.
+namespace card_timer_scale {
+constexpr uint32_t kValuePerCount = 8;
+constexpr uint32_t kValuePerUnit = 1000;
+}  // namespace card_timer_scale
+
 constexpr uint32_t kNibble = 4, kBits11to4 = 4, kBits19to12 = 12, kBits27to20 = 20;
 
 uint8_t read_count_byte(uint16_t reg) {

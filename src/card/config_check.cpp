@@ -7,6 +7,10 @@
 
 namespace {
 
+// What a BAR of the card decodes: BAR0 the task file's 8 ports, BAR1 a block of 4.
+constexpr uint16_t kBar0Ports = 8;
+constexpr uint16_t kBar1Ports = 4;
+
 constexpr uint32_t kPortSpace = 0x10000;
 // Ports below this belong to the PC board itself (DMA, interrupt and timer chips, keyboard).
 constexpr uint16_t kFirstCardPort = 0x0100;

@@ -6,6 +6,36 @@
 
 namespace {
 
+// The byte written to base+4 at the start of pcb_reset_lines.
+constexpr uint8_t kLineInitByte = 0x80;
+
+// Control bytes written to base+3 while the board is selected, in on/off pairs.
+namespace pcb_ctl {
+constexpr uint8_t k99On = 0x9F;
+constexpr uint8_t k99Off = 0x99;
+constexpr uint8_t k81On = 0x87;
+constexpr uint8_t k81Off = 0x81;
+constexpr uint8_t kTimerHoldOn = 0x59;
+constexpr uint8_t kTimerHoldOff = 0x5F;
+constexpr uint8_t kTimerClear = 0x51;
+constexpr uint8_t kTimerClearEnd = 0x57;
+constexpr uint8_t k40On = 0x40;
+constexpr uint8_t k40LevelHigh = 0x49;
+constexpr uint8_t k40LevelLow = 0x4F;
+constexpr uint8_t k40Off = 0x46;
+constexpr uint8_t k19On = 0x19;
+constexpr uint8_t k19Off = 0x1F;
+constexpr uint8_t k18On = 0x18;
+constexpr uint8_t k18Off = 0x1E;
+constexpr uint8_t k09On = 0x0F;
+constexpr uint8_t k09Off = 0x09;
+constexpr uint8_t k00First = 0x00;
+constexpr uint8_t k00Second = 0x06;
+}  // namespace pcb_ctl
+
+// Settling time after pcb_ctl_81.
+constexpr uint16_t kCtl81SettleMs = 200;
+
 bool is_on(uint16_t value) {
   return value == kSwitchOn;
 }

@@ -8,6 +8,21 @@
 
 namespace {
 
+// Budget of one handshake wait: sixteen rounds of 65,536 wrong readings (a 16-bit poll counter
+// wrapping), with a pause after each round; the wait gives up after the sixteenth pause.
+constexpr uint32_t kHandshakePollsPerPause = 65536;
+constexpr uint32_t kHandshakePauses = 16;
+constexpr uint32_t kHandshakePolls = kHandshakePollsPerPause * kHandshakePauses;
+constexpr uint16_t kHandshakePauseMs = 10;
+
+// The command frame.
+namespace pcb_frame {
+constexpr uint16_t kCommandWithParameters = 0x31;  // sends nine more bytes after the operand
+constexpr uint8_t kAcceptedClass = 0xC;            // reply class that lets the frame go on
+constexpr uint16_t kByteGapMs = 1;
+constexpr uint16_t kLastParameterMs = 1000;
+}  // namespace pcb_frame
+
 constexpr int kBitsPerByte = 8;
 constexpr int kParameterCount = 9;
 

@@ -9,9 +9,26 @@
 #include "card/task_file.h"
 #include "platform/services.h"
 
+namespace {
+
+// PCI configuration words of the card (byte offsets, 16-bit accesses).
+namespace pci_reg {
+constexpr uint16_t kCommand = 0x04;
+constexpr uint16_t kBar0Low = 0x10;
+constexpr uint16_t kBar0High = 0x12;
+constexpr uint16_t kBar1Low = 0x14;
+constexpr uint16_t kBar1High = 0x16;
+}  // namespace pci_reg
+
+// I/O, memory, bus master, special cycle and memory-write-and-invalidate enable.
+constexpr uint16_t kPciCommandEnable = 0x001F;
+
+// The survey and read-back look at instance indexes below this.
+constexpr uint16_t kMaxInstances = 4;
 static_assert(kMaxInstances == kSurveyInstances);
 
-namespace {
+// After placing the instances, before reading them back.
+constexpr uint16_t kPlacementSettleMs = 10;
 
 // The four BAR words of one instance, in the order they are read.
 constexpr uint16_t kBarWords[] = {pci_reg::kBar0Low, pci_reg::kBar0High, pci_reg::kBar1Low,
