@@ -26,7 +26,10 @@ int check_config(host::LinuxHost& host) {
   read_configuration(host);
   host::IoportsFile owners(host::kIoportsPath);
   const ConfigReport report = config_report(
-      [&owners](unsigned first, unsigned last) { return owners.problem(first, last); });
+      [&owners](unsigned first, unsigned last) { return owners.problem(first, last); },
+      [&host](uint16_t instance) {
+        return host.programming_problem(card_config.vendor_id, card_config.device_id, instance);
+      });
   std::fputs(report.text.c_str(), stdout);
   return report.findings == 0 ? exit_status::kComplete : exit_status::kConfigWarnings;
 }
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
   // screen, no open file).
   read_configuration(host);
   const host::CardPlacement placement = {card_config.vendor_id, card_config.device_id,
+                                         programmed_cards(card_config),
                                          config_port_blocks(card_config)};
   std::string error;
   const int status = host.start(placement, &error);
