@@ -13,8 +13,16 @@
 #include "platform/backend.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
+#include "platform/standard_output.h"
 
 namespace {
+
+constexpr const char* kProgram = "qrxlog";
+
+// What was printed must have reached standard output, or the status says it did not.
+int printed(int status) {
+  return platform::finish_standard_output(kProgram) ? status : exit_status::kFileFailure;
+}
 
 // The configuration as the run reads it, on a backend of files alone: nothing else is touched.
 void read_configuration(host::LinuxHost& host) {
@@ -31,7 +39,7 @@ int check_config(host::LinuxHost& host) {
         return host.programming_problem(card_config.vendor_id, card_config.device_id, instance);
       });
   std::fputs(report.text.c_str(), stdout);
-  return report.findings == 0 ? exit_status::kComplete : exit_status::kConfigWarnings;
+  return printed(report.findings == 0 ? exit_status::kComplete : exit_status::kConfigWarnings);
 }
 
 }  // namespace
@@ -41,10 +49,10 @@ int main(int argc, char** argv) {
   switch (qrxlog_request(argc, argv, &bad)) {
     case QrxlogRequest::kHelp:
       std::fputs(qrxlog_help().c_str(), stdout);
-      return exit_status::kComplete;
+      return printed(exit_status::kComplete);
     case QrxlogRequest::kVersion:
       std::fputs(qrxlog_version().c_str(), stdout);
-      return exit_status::kComplete;
+      return printed(exit_status::kComplete);
     case QrxlogRequest::kBadOption:
       std::fputs(qrxlog_usage_error(bad).c_str(), stderr);
       return exit_status::kBadCommandLine;
@@ -71,5 +79,5 @@ int main(int argc, char** argv) {
     return status;
   }
   platform::install_backend(host.backend());
-  program_main("qrxlog");
+  program_main(kProgram);
 }

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 constexpr int kNoPortAccessStatus = 4;
 constexpr int kPortsOwnedByADriverStatus = 7;
 constexpr int kBadOptionStatus = 2;
+constexpr int kFileFailureStatus = 1;
 constexpr int kConfigWarningsStatus = 11;
 constexpr int kRunLimitSeconds = 20;
 
@@ -281,6 +282,23 @@ TEST_F(QrxlogStart, CheckConfigReadsOnlyTheConfigurationAndThePortOwners) {
   EXPECT_TRUE(touched.opened_for_writing.empty()) << touched.opened_for_writing.front();
   EXPECT_TRUE(touched.port_calls.empty()) << touched.port_calls.front();
   EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+}
+
+// A full disk behind standard output: what qrxlog printed never arrived, and it says so in one
+// line, with a status that is not success.
+TEST_F(QrxlogStart, PrintingToAFullDiskIsAFailureWithOneLine) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
+  for (const char* option : {"--help", "--version", "--check-config"}) {
+    SCOPED_TRACE(option);
+    const std::string command = "cd '" + dir_.string() + "' && timeout " +
+                                std::to_string(kRunLimitSeconds) + " " + QRXLOG_BINARY + " " +
+                                option + " </dev/null >/dev/full 2>err.txt";
+    const int wait_status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(wait_status)) << command;
+    EXPECT_EQ(WEXITSTATUS(wait_status), kFileFailureStatus);
+    EXPECT_EQ(slurp(dir_ / "err.txt"),
+              "qrxlog: cannot write the standard output: No space left on device\n");
+  }
 }
 
 }  // namespace
