@@ -37,22 +37,20 @@ uint8_t GuardedPciBios::read_config_word(platform::PciAddress where, uint16_t re
   return bios_.read_config_word(where, reg, value);
 }
 
+uint8_t GuardedPciBios::read_ids(platform::PciAddress where, PciFunction* function) {
+  const uint8_t code = bios_.read_config_word(where, pci_config::kVendorId, &function->vendor_id);
+  if (code != pci_code::kSuccess) return code;
+  return bios_.read_config_word(where, pci_config::kDeviceId, &function->device_id);
+}
+
 uint8_t GuardedPciBios::write_config_word(platform::PciAddress where, uint16_t reg,
                                           uint16_t value) {
   const std::pair<uint8_t, uint8_t> key{where.bus, where.devfn};
   if (!cleared_.contains(key)) {
     // The IDs name the function in the refusal; a function that cannot be read is not written.
     PciFunction function = function_of(where);
-    if (const uint8_t code =
-            bios_.read_config_word(where, pci_config::kVendorId, &function.vendor_id);
-        code != pci_code::kSuccess) {
-      return code;
-    }
-    if (const uint8_t code =
-            bios_.read_config_word(where, pci_config::kDeviceId, &function.device_id);
-        code != pci_code::kSuccess) {
-      return code;
-    }
+    const uint8_t code = read_ids(where, &function);
+    if (code != pci_code::kSuccess) return code;
     const std::string problem = drivers_.problem(function);
     if (!problem.empty()) {
       refused_(problem);

@@ -31,6 +31,9 @@ class GuardedPciBios : public platform::PciBios {
   uint8_t write_config_word(platform::PciAddress where, uint16_t reg, uint16_t value) override;
 
  private:
+  // The function's IDs from its configuration space; the first code that is not a success.
+  uint8_t read_ids(platform::PciAddress where, PciFunction* function);
+
   platform::PciBios& bios_;
   PciDrivers& drivers_;
   Refused refused_;
