@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/platform/swap_race.h"
+#include "tests/support/swap_race.h"
 #include "tests/support/test_backend.h"
 
 namespace {

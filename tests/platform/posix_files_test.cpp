@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/posix_files.h"
-#include "tests/platform/swap_race.h"
+#include "tests/support/swap_race.h"
 #include "tests/support/test_backend.h"
 
 namespace {
