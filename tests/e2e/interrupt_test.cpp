@@ -28,6 +28,7 @@ using nlohmann::json;
 constexpr int kAborted = 130;
 constexpr unsigned short kRows = 25, kColumns = 80;
 constexpr char kCtrlC = '\x03';
+constexpr char kCtrlBackslash = '\x1c';  // the terminal's quit character: SIGQUIT
 // Far beyond any of these runs on a loaded machine: only a run that ignores Ctrl+C takes this long.
 constexpr auto kLimit = std::chrono::seconds(120);
 // Enough records that a run at the card's own pace is still reading them long after it has
@@ -100,7 +101,8 @@ class Interrupt : public testing::Test {
     return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
   }
 
-  void press_ctrl_c() { ASSERT_EQ(write(master_, &kCtrlC, 1), 1); }
+  void press(char key) { ASSERT_EQ(write(master_, &key, 1), 1); }
+  void press_ctrl_c() { press(kCtrlC); }
   void send(int signal) { ASSERT_EQ(kill(pid_, signal), 0); }
 
   // The run is over: its terminal goes, so that the next run gets one of its own.
@@ -168,14 +170,18 @@ TEST_F(Interrupt, CtrlCInTheMiddleOfTheRecordsEndsTheRunThere) {
   expect_stopped_in_the_records(*this, "Ctrl+C");
 }
 
-// kill's SIGTERM, the terminal's hangup, Ctrl+\ and SIGINT from another process: the same end as
-// Ctrl+C, never the file failure's status, never the terminal left raw.
+// kill's SIGTERM, the terminal's hangup, SIGINT from another process and Ctrl+\ pressed: the
+// same end as Ctrl+C, never the file failure's status, never the terminal left raw.
 TEST_F(Interrupt, EveryEndingSignalEndsTheRunThereAsCtrlCDoes) {
   write_many_records(dir_ / "image.bin");
   const struct {
     int signal;
+    char key;  // the terminal's key for the signal, pressed instead of sending it; 0: sent
     const char* stopped_by;
-  } cases[] = {{SIGINT, "Ctrl+C"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+  } cases[] = {{SIGINT, 0, "Ctrl+C"},
+               {SIGTERM, 0, "SIGTERM"},
+               {SIGHUP, 0, "SIGHUP"},
+               {SIGQUIT, kCtrlBackslash, "SIGQUIT"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stopped_by);
     fs::remove_all(dir_ / "defects");
@@ -183,7 +189,11 @@ TEST_F(Interrupt, EveryEndingSignalEndsTheRunThereAsCtrlCDoes) {
     output_.clear();
     start("--realtime --image image.bin");
     ASSERT_TRUE(wait_for("Defects Loaded...")) << output_;
-    send(c.signal);
+    if (c.key != 0) {
+      press(c.key);
+    } else {
+      send(c.signal);
+    }
     EXPECT_EQ(finish(), kAborted) << slurp(dir_ / "stderr.txt");
     EXPECT_TRUE(terminal_given_back());
     expect_stopped_in_the_records(*this, c.stopped_by);
