@@ -1,5 +1,6 @@
 // qrxlog on an x86 Linux PC that holds the QRX card. Apart from --help, --version and
-// --check-config, which print and leave before the machine is touched, it reads no arguments.
+// --check-config, which print and leave before a port, a PCI function's configuration or the
+// terminal is touched (--check-config reads the PCI bus's list), it reads no arguments.
 #include <cstdio>
 #include <string>
 
