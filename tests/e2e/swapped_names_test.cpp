@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,8 +47,8 @@ TEST(SwappedNames, NoRunOpensAFifoSwappedInForItsConfigurationOrItsOutput) {
   {
     test_race::Swapper config(dir.path().string(), "PCI_CONF.ADR", "link");
     test_race::Swapper output((dir.path() / "defects").string(), "defect.txt", "fifo");
-    config.wait_for_swaps();
-    output.wait_for_swaps();
+    ASSERT_TRUE(config.wait_for_swaps()) << "no swap: " << std::strerror(config.error());
+    ASSERT_TRUE(output.wait_for_swaps()) << "no swap: " << std::strerror(output.error());
     for (int run = 0; run < kRuns; ++run) {
       const int wait_status = std::system(command.c_str());
       ASSERT_TRUE(WIFEXITED(wait_status)) << "run " << run;

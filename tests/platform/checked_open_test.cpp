@@ -138,7 +138,7 @@ TEST(CheckedOpen, ANameSwappedForAFifoNeverOpensTheFifo) {
     long swaps = 0;
     {
       test_race::Swapper swapper(dir.path().string(), "target", c.hostile);
-      swapper.wait_for_swaps();
+      ASSERT_TRUE(swapper.wait_for_swaps()) << "no swap: " << std::strerror(swapper.error());
       for (int run = 0; run < kSwapRuns; ++run) {
         const int got = outcome("target", c.flags, c.rule);
         ASSERT_TRUE(got == kOpened || got == EINVAL || got == ELOOP)

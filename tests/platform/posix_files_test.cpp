@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -226,7 +227,7 @@ TEST(PosixFiles, ANameSwappedForAFifoWhileItIsOpenedNeverOpensTheFifo) {
     int opened = 0;
     {
       test_race::Swapper swapper(dir.path().string(), c.entry, c.hostile);
-      swapper.wait_for_swaps();
+      ASSERT_TRUE(swapper.wait_for_swaps()) << "no swap: " << std::strerror(swapper.error());
       for (int run = 0; run < kSwapRuns; ++run) {
         const int fd = c.open(files, c.entry);
         if (fd < 0) continue;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -25,10 +27,15 @@ class Swapper {
     thread_.join();
   }
   long swaps() const { return swaps_; }
-  // Until the first swap is done, so that the opens that follow meet the race.
-  void wait_for_swaps() const {
-    while (swaps_ == 0) std::this_thread::yield();
+  // Until the first swap is done, so that the opens that follow meet the race; false when none
+  // is done within `limit` (a file system without RENAME_EXCHANGE: see error()).
+  bool wait_for_swaps(std::chrono::seconds limit = std::chrono::seconds(10)) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (swaps_ == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return swaps_ != 0;
   }
+  // The errno of the last swap that failed, or 0.
+  int error() const { return error_; }
 
  private:
   void run() {
@@ -36,12 +43,15 @@ class Swapper {
       if (::renameat2(AT_FDCWD, (dir_ + "/" + a_).c_str(), AT_FDCWD, (dir_ + "/" + b_).c_str(),
                       RENAME_EXCHANGE) == 0) {
         ++swaps_;
+      } else {
+        error_ = errno;
       }
     }
   }
   std::string dir_, a_, b_;
   std::atomic<bool> stop_{false};
   std::atomic<long> swaps_{0};
+  std::atomic<int> error_{0};
   std::thread thread_;
 };
 
