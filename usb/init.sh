@@ -160,9 +160,11 @@ new_defects() {
   esac
 }
 
-# The configuration as qrxlog read it, its warnings, and the port blocks that are not free.
+# The configuration as qrxlog read it, its warnings, and the PCI functions and port blocks that
+# are another's.
 config_lines() {
-  grep -v -e '^Port blocks placed:$' -e '^  0x[0-9A-F]\{4\}-0x[0-9A-F]\{4\}  .*: free$' $CHECK_CONFIG
+  grep -v -e '^PCI functions programmed:' -e '^  card [0-9]*: no driver owns it, if it is there$' \
+    -e '^Port blocks placed:$' -e '^  0x[0-9A-F]\{4\}-0x[0-9A-F]\{4\}  .*: free$' $CHECK_CONFIG
 }
 
 # qrxlog --check-config's findings in the stick's PCI_CONF.ADR, and a key: Enter goes on to the

@@ -46,9 +46,22 @@ std::string key_lines(const ConfigReading& reading) {
   return out;
 }
 
+// The functions the run programs, and who else owns them.
+void add_functions(const PciFunctionCheck& functions, ConfigReport& report) {
+  const uint16_t cards = programmed_cards(card_config);
+  report.text += cards == 0 ? "PCI functions programmed: none (QRX_EN is not 0001)\n"
+                            : "PCI functions programmed:\n";
+  for (uint16_t instance = 0; instance < cards; ++instance) {
+    const std::string problem = functions(instance);
+    report.text += "  card " + std::to_string(instance + 1) + ": " +
+                   (problem.empty() ? "no driver owns it, if it is there" : problem) + "\n";
+    if (!problem.empty()) ++report.findings;
+  }
+}
+
 }  // namespace
 
-ConfigReport config_report(const PortOwnerCheck& owners) {
+ConfigReport config_report(const PortOwnerCheck& owners, const PciFunctionCheck& functions) {
   const ConfigReading& reading = run_facts.config;
   ConfigReport report{"PCI_CONF.ADR: " + source_line(reading) + "\n", 0};
   if (reading.source != ConfigSource::kNoFile && !reading.unreadable) {
@@ -63,6 +76,7 @@ ConfigReport config_report(const PortOwnerCheck& owners) {
   for (const std::string& warning : warnings) report.text += "  " + warning + "\n";
   report.findings += static_cast<int>(warnings.size());
 
+  add_functions(functions, report);
   report.text += "Port blocks placed:\n";
   for (const PortBlock& block : config_port_blocks(card_config)) {
     const unsigned last = block.first + block.ports - 1u;

@@ -1,6 +1,8 @@
 #include "app/run_summary.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "app/run_terms.h"
 #include "ata/ata_regs.h"
@@ -8,6 +10,7 @@
 #include "convert/convert_constants.h"
 #include "convert/log_stages.h"
 #include "platform/exit_status.h"
+#include "platform/interrupt.h"
 #include "platform/process_state.h"
 
 namespace {
@@ -123,6 +126,14 @@ std::string where_stopped() {
          "; the files in defects/ are incomplete";
 }
 
+// What stopped the run: Ctrl+C (SIGINT, from the terminal or as a key), or the signal by its name.
+std::string stopped_by() {
+  const int signal = platform::ending_signal();
+  if (signal == 0 || signal == SIGINT) return "Ctrl+C";
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
 }  // namespace
 
 std::string run_summary(const char* program, int status) {
@@ -142,7 +153,7 @@ std::string run_summary(const char* program, int status) {
     case exit_status::kNothingRead:
       return head + "nothing was read: " + bring_up_part();
     case exit_status::kAborted:
-      return head + "aborted (Ctrl+C) " + where_stopped();
+      return head + "aborted (" + stopped_by() + ") " + where_stopped();
     case exit_status::kNoKeysLeft:
       return head + "stopped at a key prompt with no key left " + where_stopped();
     default:

@@ -125,6 +125,10 @@ std::vector<std::string> config_warnings(const ConfigReading& reading, const Car
   return out;
 }
 
+uint16_t programmed_cards(const CardConfig& used) {
+  return used.card_enable == kSwitchOn ? kPlacedInstances : 0;
+}
+
 std::vector<PortBlock> config_port_blocks(const CardConfig& used) {
   std::vector<PortBlock> blocks;
   blocks.push_back({"BAR0 of card 1 (BAR_0): the task file",

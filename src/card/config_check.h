@@ -18,6 +18,10 @@ std::vector<std::string> config_warnings(const ConfigReading& reading, const Car
 // fixed places.
 std::vector<PortBlock> config_port_blocks(const CardConfig& used);
 
+// How many of the functions with the configured IDs the run programs: their BARs and command
+// word are written. None with the card disabled.
+uint16_t programmed_cards(const CardConfig& used);
+
 // The four characters of a key's value as one may show them: printable ASCII as it is, the rest
 // as \xNN.
 std::string config_text(const ConfigKeyReading& key);

@@ -35,6 +35,14 @@ constexpr const char* kProgram = "qrxlog: ";
   end_run(port_refusal_status(refusal), port_refusal_line(refusal, port, geteuid() == 0));
 }
 
+std::string function_refusal_line(const std::string& problem) {
+  return kProgram + problem + "; " + kCardIdsRemedy;
+}
+
+[[noreturn]] void function_refused(const std::string& problem) {
+  end_run(exit_status::kPortsNotTheCards, function_refusal_line(problem));
+}
+
 [[noreturn]] void pci_unusable(const std::string& message) {
   end_run(exit_status::kNoPciAccess,
           kProgram + std::string("no access to the PCI configuration space (") + message + ")");
@@ -75,7 +83,20 @@ void LinuxHost::ExitProcess::exit(int status) {
 LinuxHost::LinuxHost()
     : owners_(kIoportsPath),
       permission_(linux_port_calls(), owners_),
-      ports_(permission_, port_refused) {}
+      ports_(permission_, port_refused),
+      drivers_(kSysfsPciDevices),
+      guarded_pci_(pci_, drivers_, function_refused) {}
+
+void LinuxHost::open_pci() {
+  if (pci_open_) return;
+  pci_.open(pci_unusable);
+  pci_open_ = true;
+}
+
+std::string LinuxHost::programming_problem(uint16_t vendor_id, uint16_t device_id, uint16_t index) {
+  open_pci();
+  return host::programming_problem(pci_, drivers_, device_id, vendor_id, index);
+}
 
 int LinuxHost::start(const CardPlacement& placement, std::string* error) {
   const PortGrant grant = permission_.probe();
@@ -93,7 +114,17 @@ int LinuxHost::start(const CardPlacement& placement, std::string* error) {
       return port_refusal_status(card);
     }
   }
-  pci_.open(pci_unusable);
+  open_pci();
+  // A function that a driver owns is never programmed; the guard on the writes holds that for
+  // the rest of the run too, should the configuration name other IDs by then.
+  for (uint16_t card = 0; card < placement.programmed_cards; ++card) {
+    const std::string problem =
+        host::programming_problem(pci_, drivers_, placement.device_id, placement.vendor_id, card);
+    if (!problem.empty()) {
+      *error = function_refusal_line(problem);
+      return exit_status::kPortsNotTheCards;
+    }
+  }
   // The blocks only placed in a BAR, of the cards that are there: the run never touches them,
   // but the card answers on them once placed, beside whatever else does.
   for (const PortBlock& block : placement.blocks) {
@@ -128,7 +159,7 @@ platform::Backend LinuxHost::files_backend() {
 platform::Backend LinuxHost::backend() {
   platform::Backend b = files_backend();
   b.ports = &ports_;
-  b.pci = &pci_;
+  b.pci = &guarded_pci_;
   b.clock = &clock_;
   b.keyboard = &terminal_;
   b.display = &terminal_;

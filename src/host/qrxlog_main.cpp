@@ -1,5 +1,6 @@
 // qrxlog on an x86 Linux PC that holds the QRX card. Apart from --help, --version and
-// --check-config, which print and leave before the machine is touched, it reads no arguments.
+// --check-config, which print and leave before a port, a PCI function's configuration or the
+// terminal is touched (--check-config reads the PCI bus's list), it reads no arguments.
 #include <cstdio>
 #include <string>
 
@@ -13,8 +14,16 @@
 #include "platform/backend.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
+#include "platform/standard_output.h"
 
 namespace {
+
+constexpr const char* kProgram = "qrxlog";
+
+// What was printed must have reached standard output, or the status says it did not.
+int printed(int status) {
+  return platform::finish_standard_output(kProgram) ? status : exit_status::kFileFailure;
+}
 
 // The configuration as the run reads it, on a backend of files alone: nothing else is touched.
 void read_configuration(host::LinuxHost& host) {
@@ -27,9 +36,12 @@ int check_config(host::LinuxHost& host) {
   read_configuration(host);
   host::IoportsFile owners(host::kIoportsPath);
   const ConfigReport report = config_report(
-      [&owners](unsigned first, unsigned last) { return owners.problem(first, last); });
+      [&owners](unsigned first, unsigned last) { return owners.problem(first, last); },
+      [&host](uint16_t instance) {
+        return host.programming_problem(card_config.vendor_id, card_config.device_id, instance);
+      });
   std::fputs(report.text.c_str(), stdout);
-  return report.findings == 0 ? exit_status::kComplete : exit_status::kConfigWarnings;
+  return printed(report.findings == 0 ? exit_status::kComplete : exit_status::kConfigWarnings);
 }
 
 }  // namespace
@@ -39,10 +51,10 @@ int main(int argc, char** argv) {
   switch (qrxlog_request(argc, argv, &bad)) {
     case QrxlogRequest::kHelp:
       std::fputs(qrxlog_help().c_str(), stdout);
-      return exit_status::kComplete;
+      return printed(exit_status::kComplete);
     case QrxlogRequest::kVersion:
       std::fputs(qrxlog_version().c_str(), stdout);
-      return exit_status::kComplete;
+      return printed(exit_status::kComplete);
     case QrxlogRequest::kBadOption:
       std::fputs(qrxlog_usage_error(bad).c_str(), stderr);
       return exit_status::kBadCommandLine;
@@ -60,6 +72,7 @@ int main(int argc, char** argv) {
   // screen, no open file).
   read_configuration(host);
   const host::CardPlacement placement = {card_config.vendor_id, card_config.device_id,
+                                         programmed_cards(card_config),
                                          config_port_blocks(card_config)};
   std::string error;
   const int status = host.start(placement, &error);
@@ -69,5 +82,5 @@ int main(int argc, char** argv) {
   }
   platform::install_backend(host.backend());
   program_reset();
-  program_main("qrxlog");
+  program_main(kProgram);
 }

@@ -30,7 +30,8 @@ constexpr Entry kTable[] = {
      "the configuration holds something to look at (qrxlog --check-config)"},
     {kConfigurationMismatch, "configuration mismatch",
      "the configuration names another board than the simulated one"},
-    {kAborted, "aborted", "the operator stopped the run with Ctrl+C; the files are incomplete"},
+    {kAborted, "aborted",
+     "stopped by Ctrl+C, or by SIGTERM, SIGHUP or SIGQUIT; the files are incomplete"},
 };
 
 const Entry* find(int status) {

@@ -9,7 +9,8 @@ constexpr int kComplete = 0;        // every file written, every drive command c
 constexpr int kFileFailure = 1;     // an output file could not be created, written or closed
 constexpr int kReadWithErrors = 9;  // the files are complete, but some drive commands failed
 constexpr int kNothingRead = 10;    // the card's bring-up ended the run before the drive
-constexpr int kAborted = 130;       // the operator pressed Ctrl+C (128 + SIGINT, as a shell has it)
+constexpr int kAborted = 130;       // Ctrl+C, or another signal that ends a run (128 + SIGINT,
+                                    // as a shell has it)
 
 // Refusals before the run, each with one line on standard error.
 constexpr int kBadCommandLine = 2;    // an unknown option

@@ -1,5 +1,7 @@
 #include "platform/posix_files.h"
 
+#include "platform/checked_open.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,20 +16,21 @@ namespace {
 constexpr mode_t kNewFileMode = 0644;
 constexpr int kFailed = -1;
 
-// Non-blocking, so that an open never waits for a FIFO's other end; no controlling terminal from
-// a tty that was not meant to be opened.
-constexpr int kSafeOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr int kInputFlags = O_RDONLY | kSafeOpenFlags;
-constexpr int kOutputFlags = O_WRONLY | O_NOFOLLOW | kSafeOpenFlags;
+// A fresh output is made with O_EXCL, which makes the entry itself: nothing can stand in its
+// place. Non-blocking and no controlling terminal all the same.
+constexpr int kFreshOutputFlags =
+    O_WRONLY | O_NOFOLLOW | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// An input may be a symlink to a regular file (a shared configuration, say).
+constexpr OpenRule kInputRule = {Links::kFollow, false, false};
+// An earlier output is the regular file itself, with no other name: a hard link in its place
+// would have root write another file through it.
+constexpr OpenRule kEarlierOutputRule = {Links::kRefuse, true, false};
 
 bool is_regular(const struct stat& st) {
   return S_ISREG(st.st_mode);
 }
 bool is_read_only(const struct stat& st) {
   return (st.st_mode & S_IWUSR) == 0;
-}
-bool is_writable_regular(const struct stat& st) {
-  return is_regular(st) && !is_read_only(st);
 }
 
 // A path as the directory that holds its entry and the entry's name.
@@ -55,31 +58,20 @@ int close_and_fail(int fd) {
 
 // A fresh regular file, or an earlier one that may be written, emptied.
 int create_in(int dir, const char* name) {
-  // O_EXCL makes the entry itself: nothing can stand in its place.
-  const int fresh = ::openat(dir, name, kOutputFlags | O_CREAT | O_EXCL, kNewFileMode);
+  const int fresh = ::openat(dir, name, kFreshOutputFlags, kNewFileMode);
   if (fresh >= 0 || errno != EEXIST) return fresh;
-  // The entry is looked at before the open, so that a device is never opened, and the descriptor
-  // after it, since the entry may have been replaced in between. Truncating waits for both.
+  // The very file that was looked at is the one opened; it is emptied only once it has passed.
   struct stat st;
-  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return kFailed;
-  if (!is_writable_regular(st)) return kFailed;
-  const int fd = ::openat(dir, name, kOutputFlags);
+  const int fd = open_checked(dir, name, O_WRONLY, kEarlierOutputRule, &st);
   if (fd < 0) return kFailed;
-  if (::fstat(fd, &st) != 0) return close_and_fail(fd);
-  if (!is_writable_regular(st) || ::ftruncate(fd, 0) != 0) return close_and_fail(fd);
+  if (is_read_only(st) || ::ftruncate(fd, 0) != 0) return close_and_fail(fd);
   return fd;
 }
 
 }  // namespace
 
 int PosixFileSystem::open_read(const std::string& host_path) {
-  // An input may be a symlink to a regular file (a shared configuration, say).
-  struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0 || !is_regular(st)) return kFailed;
-  const int fd = ::open(host_path.c_str(), kInputFlags);
-  if (fd < 0) return kFailed;
-  if (::fstat(fd, &st) != 0 || !is_regular(st)) return close_and_fail(fd);
-  return fd;
+  return open_checked(host_path, O_RDONLY, kInputRule);
 }
 
 int PosixFileSystem::create(const std::string& host_path) {

@@ -3,11 +3,13 @@
 // The program runs as root in a working directory that others may be able to write in, so it
 // opens only what it means to open. An input must be a regular file: a FIFO or a device in its
 // place would block the open or the read, and counts as no file. An output file is made only as a
-// regular file in its directory: a symlink, FIFO, device or directory in its place is a failure to
-// create it, and neither the entry nor what a link points at is touched. The directory itself
-// may be a symlink (the output may be kept on another disk). A file with no owner write bit is
-// read-only, whoever runs the program, as the DOS read-only attribute is on the card's PC: it is
-// neither created anew nor deleted.
+// regular file in its directory: a symlink, a hard link of another file, a FIFO, a device or a
+// directory in its place is a failure to create it, and neither the entry nor what a link points
+// at is touched. Every file is looked at through a descriptor that does not open it, and only that
+// same file is then opened (platform/checked_open.h), so no name swapped in between is opened.
+// The directory itself may be a symlink (the output may be kept on another disk). A file with no
+// owner write bit is read-only, whoever runs the program, as the DOS read-only attribute is on the
+// card's PC: it is neither created anew nor deleted.
 #pragma once
 
 #include "platform/backend.h"

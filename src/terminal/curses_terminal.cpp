@@ -1,12 +1,14 @@
 #include "terminal/curses_terminal.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/interrupt.h"
 #include "platform/services.h"
@@ -54,6 +56,24 @@ int scan_code_of(int key) {
   }
 }
 
+// The screen's characters go to the terminal in UTF-8, and ncurses writes a character by the
+// character set of the locale. The C library's own UTF-8 locale, for those characters alone.
+constexpr const char* kUtf8 = "UTF-8";
+constexpr const char* kUtf8Locale = "C.UTF-8";
+
+// Takes the user's locale, and when its character set is not UTF-8 (LC_ALL=C, say, which would
+// turn every Cyrillic letter into two bytes of escapes and shift the rows) the UTF-8 locale for
+// characters. False, with the reason in `error`, when that cannot be had.
+bool use_utf8_characters(std::string* error) {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), kUtf8) == 0) return true;
+  const std::string codeset = nl_langinfo(CODESET);
+  if (std::setlocale(LC_CTYPE, kUtf8Locale) != nullptr) return true;
+  *error = "the locale's character set is " + codeset + ", not " + kUtf8 + ", and the locale " +
+           kUtf8Locale + " cannot be had: the screen's Cyrillic letters cannot be shown";
+  return false;
+}
+
 // Whether terminfo knows the type. Asked apart from newterm, which keeps memory that nothing can
 // free when it fails; setupterm writes nothing to the terminal.
 bool known_terminal_type(const char* type) {
@@ -81,7 +101,7 @@ bool CursesTerminal::start(std::string* error) {
     *error = "TERM is not set, so the terminal cannot be used";
     return false;
   }
-  std::setlocale(LC_ALL, "");
+  if (!use_utf8_characters(error)) return false;
   screen_ = known_terminal_type(type) ? newterm(type, stdout, stdin) : nullptr;
   if (screen_ == nullptr) {
     *error = std::string("the terminal type '") + type + "' (TERM) is unknown";

@@ -1,7 +1,7 @@
 // Ctrl+C in a terminal, as an operator presses it: qrxsim on a pseudo-terminal of 80 x 25 gets the
 // interrupt character at a prompt or in the middle of the records, and the run ends there with
 // status 130, the terminal given back, the files written so far closed, and the run's record
-// saying where it stopped.
+// saying where it stopped. Every other signal that asks a process to end does the same.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -28,6 +28,7 @@ using nlohmann::json;
 constexpr int kAborted = 130;
 constexpr unsigned short kRows = 25, kColumns = 80;
 constexpr char kCtrlC = '\x03';
+constexpr char kCtrlBackslash = '\x1c';  // the terminal's quit character: SIGQUIT
 // Far beyond any of these runs on a loaded machine: only a run that ignores Ctrl+C takes this long.
 constexpr auto kLimit = std::chrono::seconds(120);
 // Enough records that a run at the card's own pace is still reading them long after it has
@@ -40,7 +41,7 @@ std::string slurp(const fs::path& path) {
 }
 
 class Interrupt : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     char name[] = "/tmp/qrx_interrupt_XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
@@ -100,7 +101,15 @@ class Interrupt : public testing::Test {
     return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
   }
 
-  void press_ctrl_c() { ASSERT_EQ(write(master_, &kCtrlC, 1), 1); }
+  void press(char key) { ASSERT_EQ(write(master_, &key, 1), 1); }
+  void press_ctrl_c() { press(kCtrlC); }
+  void send(int signal) { ASSERT_EQ(kill(pid_, signal), 0); }
+
+  // The run is over: its terminal goes, so that the next run gets one of its own.
+  void close_terminal() {
+    close(master_);
+    master_ = -1;
+  }
 
   json record() const { return json::parse(slurp(dir_ / "defects" / "qrxlog-run.json")); }
   size_t size_of(const char* name) const { return fs::file_size(dir_ / "defects" / name); }
@@ -128,29 +137,68 @@ class Interrupt : public testing::Test {
   pid_t pid_ = -1;
 };
 
-TEST_F(Interrupt, CtrlCInTheMiddleOfTheRecordsEndsTheRunThere) {
+// Every record before the one being read is in both files, closed whole, and the summary line
+// names what stopped the run.
+void expect_stopped_in_the_records(Interrupt& t, const std::string& stopped_by) {
+  const json got = t.record();
+  EXPECT_EQ(got["exit_status"], kAborted);
+  ASSERT_EQ(got["aborted"]["stage"], "records") << got.dump(2);
+  const int at = got["aborted"]["at_record"];
+  EXPECT_LT(at, kManyRecords);
+  EXPECT_EQ(t.size_of("defect.bin"), 16u + 8u * at);
+  EXPECT_EQ(t.size_of("defect.txt"), 270u + 45u * at);
+  EXPECT_FALSE(fs::exists(t.dir_ / "defects" / "sorted.txt"));
+  const std::string line = "qrxsim: aborted (" + stopped_by + ") at record " + std::to_string(at) +
+                           " of " + std::to_string(kManyRecords) +
+                           "; the files in defects/ are incomplete\n";
+  EXPECT_TRUE(slurp(t.dir_ / "stderr.txt").starts_with(line)) << slurp(t.dir_ / "stderr.txt");
+}
+
+void write_many_records(const fs::path& image) {
   sim::LogImageBuilder log;
   for (int i = 0; i < kManyRecords; ++i) log.add(0x100000 + i, 0x07);
-  ASSERT_TRUE(sim::write_image_file((dir_ / "image.bin").string(), log.build()));
+  ASSERT_TRUE(sim::write_image_file(image.string(), log.build()));
+}
+
+TEST_F(Interrupt, CtrlCInTheMiddleOfTheRecordsEndsTheRunThere) {
+  write_many_records(dir_ / "image.bin");
   start("--realtime --image image.bin");
   ASSERT_TRUE(wait_for("Defects Loaded...")) << output_;
   press_ctrl_c();
   EXPECT_EQ(finish(), kAborted) << slurp(dir_ / "stderr.txt");
   EXPECT_TRUE(terminal_given_back());
+  expect_stopped_in_the_records(*this, "Ctrl+C");
+}
 
-  const json got = record();
-  EXPECT_EQ(got["exit_status"], kAborted);
-  ASSERT_EQ(got["aborted"]["stage"], "records") << got.dump(2);
-  const int at = got["aborted"]["at_record"];
-  EXPECT_LT(at, kManyRecords);
-  // Every record before the one being read is in both files, closed whole.
-  EXPECT_EQ(size_of("defect.bin"), 16u + 8u * at);
-  EXPECT_EQ(size_of("defect.txt"), 270u + 45u * at);
-  EXPECT_FALSE(fs::exists(dir_ / "defects" / "sorted.txt"));
-  const std::string line = "qrxsim: aborted (Ctrl+C) at record " + std::to_string(at) + " of " +
-                           std::to_string(kManyRecords) +
-                           "; the files in defects/ are incomplete\n";
-  EXPECT_TRUE(slurp(dir_ / "stderr.txt").starts_with(line)) << slurp(dir_ / "stderr.txt");
+// kill's SIGTERM, the terminal's hangup, SIGINT from another process and Ctrl+\ pressed: the
+// same end as Ctrl+C, never the file failure's status, never the terminal left raw.
+TEST_F(Interrupt, EveryEndingSignalEndsTheRunThereAsCtrlCDoes) {
+  write_many_records(dir_ / "image.bin");
+  const struct {
+    int signal;
+    char key;  // the terminal's key for the signal, pressed instead of sending it; 0: sent
+    const char* stopped_by;
+  } cases[] = {{SIGINT, 0, "Ctrl+C"},
+               {SIGTERM, 0, "SIGTERM"},
+               {SIGHUP, 0, "SIGHUP"},
+               {SIGQUIT, kCtrlBackslash, "SIGQUIT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopped_by);
+    fs::remove_all(dir_ / "defects");
+    fs::create_directory(dir_ / "defects");
+    output_.clear();
+    start("--realtime --image image.bin");
+    ASSERT_TRUE(wait_for("Defects Loaded...")) << output_;
+    if (c.key != 0) {
+      press(c.key);
+    } else {
+      send(c.signal);
+    }
+    EXPECT_EQ(finish(), kAborted) << slurp(dir_ / "stderr.txt");
+    EXPECT_TRUE(terminal_given_back());
+    expect_stopped_in_the_records(*this, c.stopped_by);
+    close_terminal();
+  }
 }
 
 // At a prompt the program is waiting for a key, not polling a port: Ctrl+C ends that wait too.

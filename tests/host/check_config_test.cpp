@@ -35,6 +35,8 @@ struct Case {
   std::string ioports;  // the list; empty: a list that cannot be read
   int findings;
   std::vector<std::string> lines;  // each must stand in the report as a whole line
+  // What stands in the way of programming each card's function; none when absent.
+  std::vector<std::string> function_problems = {};
 };
 
 ConfigReport report_for(const Case& c) {
@@ -45,10 +47,15 @@ ConfigReport report_for(const Case& c) {
   cfg_load();
   const std::string list = c.ioports;
   host::IoportsFile unreadable(dir.path() / "no-such-list");
-  return config_report([&](unsigned first, unsigned last) {
-    return list.empty() ? unreadable.problem(first, last)
-                        : host::ioports_problem(list, "/proc/ioports", first, last);
-  });
+  return config_report(
+      [&](unsigned first, unsigned last) {
+        return list.empty() ? unreadable.problem(first, last)
+                            : host::ioports_problem(list, "/proc/ioports", first, last);
+      },
+      [&](uint16_t instance) {
+        return instance < c.function_problems.size() ? c.function_problems[instance]
+                                                     : std::string();
+      });
 }
 
 TEST(CheckConfig, ShowsHowTheFileIsReadWhatItPlacesAndWhereToLook) {
@@ -62,7 +69,21 @@ TEST(CheckConfig, ShowsHowTheFileIsReadWhatItPlacesAndWhereToLook) {
        {"QRX_EN   0001          0x0001", "BAR_0    01E8          0x01E8",
         "The file's values are used.", "Warnings: none",
         "  0x01E8-0x01EF  BAR0 of card 1 (BAR_0): the task file: free",
-        "  0x03EC-0x03EF  BAR1 of card 1 (BAR_0 + OFFSET): free", "Result: clean"}},
+        "  0x03EC-0x03EF  BAR1 of card 1 (BAR_0 + OFFSET): free",
+        "  card 1: no driver owns it, if it is there",
+        "  card 3: no driver owns it, if it is there", "Result: clean"}},
+      // The IDs of the PC's own network card: the run would program it under its driver.
+      {"a function that a driver owns",
+       config(replaced(kDefaultEntries, "DEVICE=0003", "DEVICE=100E")),
+       kFreeList,
+       2,
+       {"PCI functions programmed:",
+        "  card 1: PCI function 00:03.0 (8086:100E) belongs to the driver e1000",
+        "  card 2: no driver owns it, if it is there",
+        "  card 3: cannot tell whether a driver owns PCI function 00:05.0 (8086:100E)",
+        "Result: 2 findings"},
+       {"PCI function 00:03.0 (8086:100E) belongs to the driver e1000", "",
+        "cannot tell whether a driver owns PCI function 00:05.0 (8086:100E)"}},
       {"no file",
        "",
        kFreeList,
@@ -103,7 +124,9 @@ TEST(CheckConfig, ShowsHowTheFileIsReadWhatItPlacesAndWhereToLook) {
        config(replaced(kDefaultEntries, "QRX_EN=0001", "QRX_EN=0000")),
        kFreeList,
        0,
-       {"  0x01E8-0x01EF  BAR0 of card 1 (BAR_0): the task file: free", "Result: clean"}},
+       {"  0x01E8-0x01EF  BAR0 of card 1 (BAR_0): the task file: free",
+        "PCI functions programmed: none (QRX_EN is not 0001)", "Result: clean"},
+       {"no function is programmed with the card off, so this is never asked"}},
       {"values outside what the card takes",
        config(replaced(replaced(replaced(kDefaultEntries, "PCB_NUM=0003", "PCB_NUM=0103"),
                                 "PCB_ADR=0200", "PCB_ADR=8200"),

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 constexpr int kNoPortAccessStatus = 4;
 constexpr int kPortsOwnedByADriverStatus = 7;
 constexpr int kBadOptionStatus = 2;
+constexpr int kFileFailureStatus = 1;
 constexpr int kConfigWarningsStatus = 11;
 constexpr int kRunLimitSeconds = 20;
 
@@ -157,16 +158,21 @@ bool is_loader_file(const std::string& path) {
 // Every path that an open, openat or openat2 in an strace log names, and every ioperm or iopl.
 struct Touches {
   std::vector<std::string> opened;
+  std::vector<std::string> opened_for_writing;  // the whole lines
   std::vector<std::string> port_calls;
 };
 Touches touches_in(const std::string& trace) {
   static const std::regex kOpen("\\b(open|openat|openat2)\\((?:[^,\"]*, )?\"([^\"]*)\"");
   static const std::regex kPortCall("\\b(ioperm|iopl)\\(");
+  static const std::regex kForWriting("O_WRONLY|O_RDWR|O_CREAT|O_TRUNC");
   Touches found;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
-    if (std::regex_search(line, m, kOpen)) found.opened.push_back(m[2]);
+    if (std::regex_search(line, m, kOpen)) {
+      found.opened.push_back(m[2]);
+      if (std::regex_search(line, kForWriting)) found.opened_for_writing.push_back(line);
+    }
     if (std::regex_search(line, kPortCall)) found.port_calls.push_back(line);
   }
   return found;
@@ -240,8 +246,9 @@ TEST_F(QrxlogStart, HelpVersionAndABadOptionLeaveWithoutTouchingTheMachine) {
   }
 }
 
-// --check-config reads the configuration and the kernel's list of port owners, and nothing else:
-// no port, no PCI function, no terminal. Its findings give their own status.
+// --check-config reads the configuration, the kernel's list of port owners and its list of PCI
+// functions with their drivers, and nothing else: no port, no configuration space written, no
+// terminal. Its findings give their own status.
 TEST_F(QrxlogStart, CheckConfigReadsOnlyTheConfigurationAndThePortOwners) {
   std::string why_not;
   const std::string prefix = as_user_without_port_access(&why_not);
@@ -269,11 +276,29 @@ TEST_F(QrxlogStart, CheckConfigReadsOnlyTheConfigurationAndThePortOwners) {
   const Touches touched = touches_in(slurp(dir_ / "trace.txt"));
   for (const std::string& path : touched.opened) {
     EXPECT_TRUE(is_loader_file(path) || path == "/proc/ioports" || path.ends_with("PCI_CONF.ADR") ||
-                path == "." || path == QRX_C_DRIVE_DIR)
+                path == "." || path == QRX_C_DRIVE_DIR || path.starts_with("/sys/bus/pci/devices"))
         << "opened " << path;
   }
+  EXPECT_TRUE(touched.opened_for_writing.empty()) << touched.opened_for_writing.front();
   EXPECT_TRUE(touched.port_calls.empty()) << touched.port_calls.front();
   EXPECT_TRUE(fs::is_empty(dir_ / "defects"));
+}
+
+// A full disk behind standard output: what qrxlog printed never arrived, and it says so in one
+// line, with a status that is not success.
+TEST_F(QrxlogStart, PrintingToAFullDiskIsAFailureWithOneLine) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
+  for (const char* option : {"--help", "--version", "--check-config"}) {
+    SCOPED_TRACE(option);
+    const std::string command = "cd '" + dir_.string() + "' && timeout " +
+                                std::to_string(kRunLimitSeconds) + " " + QRXLOG_BINARY + " " +
+                                option + " </dev/null >/dev/full 2>err.txt";
+    const int wait_status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(wait_status)) << command;
+    EXPECT_EQ(WEXITSTATUS(wait_status), kFileFailureStatus);
+    EXPECT_EQ(slurp(dir_ / "err.txt"),
+              "qrxlog: cannot write the standard output: No space left on device\n");
+  }
 }
 
 }  // namespace

@@ -192,6 +192,31 @@ expect_refusal() {  # RUN STATUS PATTERN
 # d) A user without port access.
 expect_refusal noports 4 '^qrxlog: no access to I/O ports'
 
+# The network card's IDs in PCI_CONF.ADR, e1000 bound to it since boot: refused with the one line
+# that names the function, its IDs and its driver, before the screen, and nothing written to the
+# card's configuration space by qrxlog. The kernel writes the BARs only as dwords at 0x10 and
+# 0x14; qrxlog's placing would begin with the word at 0x12, and put 0x1E8 at 0x10.
+nic=$(tr -d '\r' < "$out/ttyS1.log" | sed -n 's/^QRX pci 0000:\([0-9a-f:.]*\) 0x8086:0x100e e1000$/\1/p')
+if [ -z "$nic" ]; then
+  fail "e1000: no network card with its driver bound among the guest's PCI functions"
+else
+  nic_name=$(tr 'a-f' 'A-F' <<< "$nic")
+  expect_refusal e1000 7 "^qrxlog: PCI function $nic_name (8086:100E) belongs to the driver e1000; VENDOR and DEVICE in PCI_CONF.ADR must name the QRX card, which no driver owns\$"
+  grep -E "^pci_cfg_write [^ ]+ $nic @0x(12|16) |^pci_cfg_write [^ ]+ $nic @0x10 <- 0x1e8\$" \
+    "$out/trace.log" > "$out/e1000-writes.txt"
+  [ ! -s "$out/e1000-writes.txt" ] ||
+    fail "e1000: qrxlog's configuration writes reached the network card: $(head -3 "$out/e1000-writes.txt")"
+fi
+
+# A second name of another file in defect.txt's place: FILE CREATE ERROR (its prompt answered),
+# status 1, and the other file as it was.
+expect_status hardlink 1
+expect_summary hardlink '^qrxlog: FILE CREATE ERROR in the '
+[ -f "$out/screen-hardlink-1.txt" ] && expect_at "$out/screen-hardlink-1.txt" 36 17 "FILE CREATE ERROR"
+[ -f "$out/screen-hardlink-1.txt" ] || fail "hardlink: the failure exit's prompt never came"
+[ "$(cat "$out/files/hardlink/other-file" 2>/dev/null)" = "another file, not qrxlog's" ] ||
+  fail "hardlink: the other file was written through its second name: $(head -c 200 "$out/files/hardlink/other-file")"
+
 # e) ata_piix has claimed both PIIX channels, and the PIIX function is in the card's place with
 # BAR_0 at channel 0: the one line of the failure table, before the PCI set-up (no configuration
 # write above) and the screen.
@@ -200,6 +225,9 @@ grep -q '^ *01f0-01f7 : ata_piix$' "$out/files/hosttest/ioports.txt" &&
   fail "atapiix: ata_piix does not hold both channels in /proc/ioports (files/hosttest/ioports.txt)"
 expect_refusal atapiix 7 '^qrxlog: ports 0x01F0-0x01F7 belong to ata_piix '
 expect_same "$expected/refusal-atapiix.txt" "$out/files/atapiix/stderr.txt" "the atapiix refusal"
+# The PIIX function again, with BAR_0 at ports no driver owns: ata_piix owns the function itself,
+# so it is refused all the same, and the trace above shows no write to it after the driver's.
+expect_refusal piixfn 7 '^qrxlog: PCI function 00:01.1 (8086:7010) belongs to the driver ata_piix; VENDOR and DEVICE in PCI_CONF.ADR must name the QRX card, which no driver owns$'
 # The host test of a driver's block, which the build host cannot run (no port access there), on
 # this kernel's list: PCI conf1, serial and ata_piix.
 expect_status hosttest 0
@@ -294,7 +322,8 @@ done
 
 # Every run gives the terminal back as it found it (guest-init.sh's terminal.txt: its settings
 # before and after, then stty -a after): the same settings, line editing and echo on.
-for run in nocard piix drive frame noports nocp866 ctrlcreset ctrlcrecords readerr atapiix; do
+for run in nocard piix drive frame noports nocp866 hardlink ctrlcreset ctrlcrecords readerr \
+  e1000 atapiix piixfn; do
   t=$out/files/$run/terminal.txt
   before=$(sed -n 's/^before //p' "$t" 2>/dev/null)
   after=$(sed -n 's/^after //p' "$t" 2>/dev/null)

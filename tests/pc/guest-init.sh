@@ -15,15 +15,22 @@
 #   noports  the drive run as a user without port access
 #   nocp866  the drive run again, once the guest has said how many gconv files it holds: none,
 #            so no converter for CP866, in this run as in those before
+#   hardlink the drive run with defects/defect.txt a second name of another file (other/file):
+#            FILE CREATE ERROR, and that file left as it was
 #   ctrlcreset   QRX_EN=0000 with BAR_0 at 0x160, where no device answers: the first reset
 #                stops at its prompt, and Ctrl+C is pressed there
 #   ctrlcrecords the same on the isa-ide drive at 0x1E0 with a long log, Ctrl+C pressed in the
 #                middle of its records
 #   readerr  the same on the isa-ide drive at 0x168, whose disk ends before its log does: the reads
 #            of the last records fail
+#   e1000    the network card's IDs (8086:100E) in the card's place, e1000 bound to it since boot:
+#            refused before the PCI set-up and the screen; with the refusals that follow, so that
+#            no run that draws comes right after it while its blank screen is read
 #   atapiix  the PIIX function in the card's place with BAR_0 at its channel 0, once ata_piix has
 #            claimed both channels: refused before the PCI set-up and the screen. Last, since
-#            the driver keeps the channels from then on; hosttest then runs the host test of a
+#            the driver keeps the channels from then on
+#   piixfn   the PIIX function in the card's place again, BAR_0 at the free 0x1E8: refused all the
+#            same, since ata_piix owns the function; hosttest then runs the host test of a
 #            driver's block (tests/host) on this kernel's list
 mount -t proc proc /proc
 mount -t sysfs sys /sys
@@ -39,7 +46,13 @@ send() {  # NAME FILE
 }
 
 say "boot $(cut -d' ' -f1 /proc/uptime) $(date '+%Y-%m-%d %H:%M:%S') $(uname -r)"
-for f in /sys/bus/pci/devices/*; do say "pci ${f##*/} $(cat "$f/vendor"):$(cat "$f/device")"; done
+# The network card's driver, bound to it from here on, as on a PC that is on a network.
+modprobe e1000
+say "modprobe e1000 $?"
+for f in /sys/bus/pci/devices/*; do
+  driver=$(readlink "$f/driver")
+  say "pci ${f##*/} $(cat "$f/vendor"):$(cat "$f/device") ${driver##*/}"
+done
 
 # The user without port access of the noports run.
 echo 'root:x:0:0:root:/root:/bin/sh' >/etc/passwd
@@ -53,15 +66,21 @@ say "exit probe $?"
 send probe.txt /tmp/probe.txt
 send probe.err /tmp/probe.err
 
-for run in nocard piix drive frame noports nocp866 ctrlcreset ctrlcrecords readerr atapiix; do
+for run in nocard piix drive frame noports nocp866 hardlink ctrlcreset ctrlcrecords readerr \
+  e1000 atapiix piixfn; do
   dir=/run/qrx/$run
   mkdir -p "$dir/defects"
   chmod -R 777 "$dir"
   case $run in
-    drive | noports | nocp866) cp /qrx/conf/drive.ADR "$dir/PCI_CONF.ADR" ;;
+    drive | noports | nocp866 | hardlink) cp /qrx/conf/drive.ADR "$dir/PCI_CONF.ADR" ;;
     *) cp "/qrx/conf/$run.ADR" "$dir/PCI_CONF.ADR" ;;
   esac
   [ "$run" = nocp866 ] && say "gconv files $(find / -xdev -name '*gconv*' | wc -l)"
+  if [ "$run" = hardlink ]; then
+    mkdir -p "$dir/other"
+    echo "another file, not qrxlog's" >"$dir/other/file"
+    ln "$dir/other/file" "$dir/defects/defect.txt"
+  fi
   if [ "$run" = atapiix ]; then
     modprobe ata_piix
     say "modprobe ata_piix $?"
@@ -89,6 +108,7 @@ for run in nocard piix drive frame noports nocp866 ctrlcreset ctrlcrecords reade
   send stderr.txt "$dir/stderr.txt"
   send terminal.txt "$dir/terminal.txt"
   for f in "$dir"/defects/*; do [ -f "$f" ] && send "${f##*/}" "$f"; done
+  [ "$run" = hardlink ] && send other-file "$dir/other/file"
   say "done $run"
 done
 say "begin hosttest"

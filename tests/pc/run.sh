@@ -46,13 +46,15 @@ adr piix 0001 8086 7010 01E8 0200
 adr drive 0000 8086 0003 01E8 0200
 adr frame 0001 8086 7010 0170 FFFE  # FFFE: no load frame
 adr atapiix 0001 8086 7010 01F0 0200
+adr e1000 0001 8086 100E 01E8 0200  # the network card, bound to its driver
+adr piixfn 0001 8086 7010 01E8 0200  # the PIIX function once ata_piix owns it, BAR_0 free
 adr readerr 0000 8086 0003 0168 0200
 adr ctrlcreset 0000 8086 0003 0160 0200  # 0x160: no device there at all
 adr ctrlcrecords 0000 8086 0003 01E0 0200
 
 "$top/pc/initramfs.sh" -o "$out/initramfs.cpio.gz" --init "$here/guest-init.sh" \
   --bin "$build/src/host/qrxlog" --bin "$build/tests/pc/ata_probe" --add "$out/conf:/qrx/conf" \
-  --module ata_piix --bin "$build/tests/host/host_qrxlog_start_tests" \
+  --module ata_piix --module e1000 --bin "$build/tests/host/host_qrxlog_start_tests" \
   --bin "$build/src/host/qrxlog:$build/src/host/qrxlog"
 t_built=$(ts)
 
@@ -75,6 +77,7 @@ qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 -nodefaults -no-u
   -device isa-ide,id=manyide,iobase=0x1e0,iobase2=0x3e6,irq=5
   -device "ide-hd,drive=many,bus=manyide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
   -drive "file=$out/many.img,format=raw,if=none,id=many"
+  -netdev hubport,id=nic,hubid=0 -device e1000,netdev=nic
   -rtc "base=$PC_RTC_BASE" -D "$out/trace.log" -trace pci_cfg_write
   -kernel "$kernel/vmlinux" -initrd "$out/initramfs.cpio.gz"
   -append "console=ttyS1 quiet panic=-1")
@@ -169,11 +172,14 @@ run_scenario drive "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario frame "$PC_DRIVE_SECONDS" "" 0 0
 run_scenario noports 30 "" 0 0
 run_scenario nocp866 "$PC_DRIVE_SECONDS" "" 0 0
+run_scenario hardlink "$PC_DRIVE_SECONDS" "Operation Aborted   Exit - <ESC>" 36 19
 drive_prompt="       For continue press - <ESC>       "
 run_scenario ctrlcreset 60 "$drive_prompt" 34 14 C-c
 run_scenario ctrlcrecords "$PC_DRIVE_SECONDS" "Defects Loaded..." 9 8 C-c
 run_scenario readerr "$PC_DRIVE_SECONDS" "$drive_prompt" 34 14
+run_scenario e1000 30 "" 0 0
 run_scenario atapiix 30 "" 0 0
+run_scenario piixfn 30 "" 0 0
 wait_log "done hosttest" 60 || fail "the host test in the guest did not end"
 wait_log poweroff 30 || fail "the guest did not power off"
 for i in $(seq 50); do [ -s "$out/qemu.status" ] && break; sleep 0.1; done

@@ -26,8 +26,16 @@ struct ChildRun {
   std::string output;  // everything it wrote to the terminal
 };
 
-// Runs start() with TERM as given (nullopt: unset) on an 80 x 25 pseudo-terminal.
-ChildRun start_with_term(const std::optional<std::string>& term) {
+// What the child starts with, and what it draws once it has the terminal.
+struct ChildSetup {
+  std::optional<std::string> term;  // nullopt: unset
+  std::optional<std::string> lc_all;
+  std::string drawn;  // bytes of the screen (code page 866) at its top left; none when empty
+};
+
+// Runs start() as set up on an 80 x 25 pseudo-terminal.
+ChildRun run_on_terminal(const ChildSetup& setup) {
+  const std::optional<std::string>& term = setup.term;
   winsize size{};
   size.ws_row = kRows;
   size.ws_col = kColumns;
@@ -39,6 +47,7 @@ ChildRun start_with_term(const std::optional<std::string>& term) {
     } else {
       unsetenv("TERM");
     }
+    if (setup.lc_all) setenv("LC_ALL", setup.lc_all->c_str(), 1);
     int status = kStarted;
     {
       platform::CursesTerminal terminal;  // gives the terminal back when it goes
@@ -47,6 +56,10 @@ ChildRun start_with_term(const std::optional<std::string>& term) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::fflush(stderr);
         status = kRefused;
+      } else if (!setup.drawn.empty()) {
+        platform::Screen screen;
+        screen.write(setup.drawn);
+        terminal.update(screen, true);
       }
     }
     _exit(status);
@@ -71,6 +84,10 @@ ChildRun start_with_term(const std::optional<std::string>& term) {
   return run;
 }
 
+ChildRun start_with_term(const std::optional<std::string>& term) {
+  return run_on_terminal({term, std::nullopt, ""});
+}
+
 TEST(CursesTerminal, AnUnsetOrUnknownTermIsRefusedWithItsReasonAndNothingDrawn) {
   struct Case {
     std::optional<std::string> term;
@@ -92,6 +109,19 @@ TEST(CursesTerminal, AKnownTermOnALargeEnoughTerminalIsTakenOver) {
   const ChildRun run = start_with_term("xterm");
   EXPECT_EQ(run.status, kStarted) << run.output;
   EXPECT_NE(run.output.find(kEscape), std::string::npos) << "the terminal was not set up";
+}
+
+// The Cyrillic letters of "ТЕСТ ABORT" (code page 866) reach the terminal in UTF-8 whatever
+// the locale's character set: a locale of another one is not used for them.
+TEST(CursesTerminal, CyrillicLettersReachTheTerminalInUtf8InEveryLocale) {
+  const std::string cp866 = "\x92\x85\x91\x92 ABORT";
+  const std::string utf8 = "\xD0\xA2\xD0\x95\xD0\xA1\xD0\xA2 ABORT";
+  for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const ChildRun run = run_on_terminal({"xterm", locale, cp866});
+    EXPECT_EQ(run.status, kStarted) << run.output;
+    EXPECT_NE(run.output.find(utf8), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/posix_files.h"
+#include "tests/support/swap_race.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -21,6 +23,10 @@ namespace fs = std::filesystem;
 using test_support::ScratchDir;
 
 const std::string kVictim = "victim contents";
+
+// Opens in the swap loop, each while the names change places: enough that a look by name
+// followed by an open by name opens the FIFO at least once (it did in every try here).
+constexpr int kSwapRuns = 20000;
 
 // Device numbers of the kernel's null and zero devices.
 constexpr int kMemMajor = 1, kNullMinor = 3, kZeroMinor = 5;
@@ -43,6 +49,12 @@ const std::vector<Planted>& hostile_entries() {
          dir.write("elsewhere/victim", kVictim);
          fs::create_symlink(dir.path() / "elsewhere/victim", at);
          return true;
+       }},
+      // A second name of another file: writing it would write that file.
+      {"hard link to another file",
+       [](const ScratchDir& dir, const fs::path& at) {
+         dir.write("elsewhere/victim", kVictim);
+         return link((dir.path() / "elsewhere/victim").c_str(), at.c_str()) == 0;
        }},
       {"dangling symlink",
        [](const ScratchDir& dir, const fs::path& at) {
@@ -180,6 +192,54 @@ TEST(PosixFiles, AnInputIsOpenedOnlyWhenItIsARegularFile) {
   char buffer[16];
   EXPECT_EQ(files.read(fd, buffer, sizeof buffer), 8);
   files.close(fd);
+}
+
+// PCI_CONF.ADR and an earlier output change places with a FIFO, or a link to one, again and again
+// while the program opens them: each open gives the regular file or fails, and the FIFO, held
+// open by a reader so that an open of it would not fail, is never opened.
+TEST(PosixFiles, ANameSwappedForAFifoWhileItIsOpenedNeverOpensTheFifo) {
+  const struct {
+    const char* name;
+    const char* entry;
+    const char* hostile;
+    std::function<int(platform::PosixFileSystem&, const char*)> open;
+  } cases[] = {
+      {"configuration and a FIFO", "PCI_CONF.ADR", "fifo",
+       [](platform::PosixFileSystem& files, const char* name) { return files.open_read(name); }},
+      {"configuration and a link to a FIFO", "PCI_CONF.ADR", "link",
+       [](platform::PosixFileSystem& files, const char* name) { return files.open_read(name); }},
+      {"output and a FIFO", "defect.txt", "fifo",
+       [](platform::PosixFileSystem& files, const char* name) { return files.create(name); }},
+      {"output and a link to a FIFO", "defect.txt", "link",
+       [](platform::PosixFileSystem& files, const char* name) { return files.create(name); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write(c.entry, "[VEK_50]");
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    ASSERT_EQ(symlink("fifo", "link"), 0);
+    const int reader = open("fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    test_race::OpenWatch watch((dir.path() / "fifo").string());
+    ASSERT_TRUE(watch.watching());
+    platform::PosixFileSystem files;
+    int opened = 0;
+    {
+      test_race::Swapper swapper(dir.path().string(), c.entry, c.hostile);
+      ASSERT_TRUE(swapper.wait_for_swaps()) << "no swap: " << std::strerror(swapper.error());
+      for (int run = 0; run < kSwapRuns; ++run) {
+        const int fd = c.open(files, c.entry);
+        if (fd < 0) continue;
+        struct stat st;
+        EXPECT_TRUE(fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) << "run " << run;
+        ++opened;
+        files.close(fd);
+      }
+    }
+    EXPECT_FALSE(watch.opened()) << opened << " of " << kSwapRuns << " opened the regular file";
+    close(reader);
+  }
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ CHECK_NEXT = [
     "  - the board's cable to the card.",
     "The configuration as qrxlog read it (qrxlog --check-config):",
 ]
-# qrxlog --check-config's lines on the stick, its free port blocks left out.
+# qrxlog --check-config's lines on the stick, its free PCI functions and port blocks left out.
 CONFIG_SOURCE = "PCI_CONF.ADR: PCI_CONF.ADR (/mnt/stick/PCI_CONF.ADR)"
 CONFIG_TABLE_HEAD = "Key      Written       Used"
 KEY_COLUMNS = (9, 14)
@@ -327,7 +327,8 @@ def put_config(stick, path):
 
 def check_config_lines(keys, warnings):
     """What the stick shows of qrxlog --check-config for its PCI_CONF.ADR holding KEYS: the file,
-    the keys as written and as used, WARNINGS, the result; in this PC every port block is free."""
+    the keys as written and as used, WARNINGS, the result; in this PC no driver owns a function
+    with the card's IDs and every port block is free."""
     lines = [CONFIG_SOURCE, CONFIG_TABLE_HEAD]
     lines += [f"{key:<{KEY_COLUMNS[0]}}{written:<{KEY_COLUMNS[1]}}0x{used:04X}"
               for key, written, used in keys]
