@@ -29,10 +29,14 @@ std::string from_hex(const char* text, size_t length) {
 std::string one_line(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   for (char& c : text) {
-    if (c == '\n') c = ' ';
+    if (c == '\n' || c == '\t') c = ' ';
   }
   return text;
 }
+
+// The server's notices (a backend's "terminating connection" before the error that tells it) are
+// not printed: the error that follows is the one line qrxreport shows.
+void ignore_notice(void*, const char*) {}
 
 }  // namespace
 
@@ -72,6 +76,7 @@ bool PgConnection::connect(const std::string& uri, std::string* error) {
   const std::string timeout = std::to_string(kConnectTimeoutSeconds);
   const char* values[] = {uri.c_str(), timeout.c_str(), "qrxreport", nullptr};
   conn_ = PQconnectdbParams(keywords, values, 1);
+  if (conn_ != nullptr) PQsetNoticeProcessor(conn_, ignore_notice, nullptr);
   if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
     return exec("SET client_min_messages = warning", error);
   }

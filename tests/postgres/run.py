@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""qrxreport's archive on a real PostgreSQL server: sticks synced into it, eight syncs at once, the
+server killed in the middle of a sync, the refusals, and history alike on both back ends.
+
+Usage: tests/postgres/run.py --build build/release --work DIR"""
+
+import argparse
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import server as pg  # noqa: E402
+
+ARGS = None
+SERVER = None
+# The roles the tests log in as: the shop's owner of its archive, and one that may only read.
+SHOP = "shop"
+VIEWER = "viewer"
+SHOP_PASSWORD = None
+VIEWER_PASSWORD = None
+CONCURRENT_SYNCS = 8
+# Runs in the stick that is synced while the server is killed: enough for the sync to be under
+# way when the kill comes.
+BIG_STICK_RUNS = 400
+SYNC_TIMEOUT_S = 120
+
+# The drives of the fixture: serial, then each run's date and how many defects it adds.
+DRIVES = [
+    ("SHOP0001", [("2026-10-01", 30), ("2026-11-02", 4), ("2026-12-07", 9)]),
+    ("SHOP0002", [("2026-09-15", 12), ("2026-12-01", 1)]),
+    ("SHOP0003 ", [("2026-12-20", 50)]),  # a serial with a trailing blank, as drives pad it
+]
+
+
+def exe(name):
+    return os.path.join(ARGS.build, name)
+
+
+def qrxreport(*args, check_status=None):
+    done = subprocess.run([exe("tools/qrxreport/qrxreport"), *args], capture_output=True,
+                          text=True, timeout=SYNC_TIMEOUT_S, check=False)
+    if check_status is not None and done.returncode != check_status:
+        raise AssertionError(f"qrxreport {args}: status {done.returncode}\n{done.stdout}"
+                             f"{done.stderr}")
+    return done
+
+
+def make_runs(work):
+    """The run directories of every drive's runs, from qrxsim on images of growing defect logs."""
+    runs = []
+    for d, (serial, dated) in enumerate(DRIVES):
+        lbas = []
+        for r, (date, added) in enumerate(dated):
+            lbas += [1000003 * (len(lbas) + k) + 7 * d for k in range(added)]
+            name = f"{serial.strip()}-{r}"
+            image = os.path.join(work, name + ".img")
+            subprocess.run([exe("tools/qrxlogimage/qrxlogimage"), image],
+                           input="".join(f"{lba} 1\n" for lba in lbas), text=True, check=True)
+            run_dir = os.path.join(work, "runs", name)
+            os.makedirs(os.path.join(run_dir, "defects"))
+            subprocess.run([exe("sim/qrxsim/qrxsim"), "--headless", "--keys", "esc,esc",
+                            "--serial", serial, "--image", image, "--date", date, "--time",
+                            "09:00:00"], cwd=run_dir, check=True, capture_output=True)
+            runs.append(os.path.join(run_dir, "defects"))
+    # A run with findings: its readable listing lost its last line.
+    with open(os.path.join(runs[-2], "defect.txt"), "rb+") as f:
+        text = f.read()
+        f.seek(0)
+        f.truncate()
+        f.write(text[:text.rstrip(b"\r\n").rfind(b"\n") + 1])
+    return runs
+
+
+def make_stick(path, runs):
+    for run in runs:
+        status = qrxreport("archive", path, run).returncode
+        assert status in (0, 1), f"archive {run}: {status}"
+    return path
+
+
+def history_rows(where, serial):
+    """history's lines of one drive but its first (which names the database) and the run numbers,
+    which each archive gives in its own order."""
+    out = qrxreport("history", where, serial.strip(), check_status=0).stdout
+    return [re.sub(r"^  \d+ +", "  # ", line) for line in out.splitlines()[1:]]
+
+
+class Fresh(unittest.TestCase):
+    """Each test on a database of its own, made by the administrator and owned by SHOP."""
+
+    counter = 0
+
+    def setUp(self):
+        Fresh.counter += 1
+        self.database = f"archive{Fresh.counter}"
+        SERVER.psql("postgres", f"CREATE DATABASE {self.database} OWNER {SHOP}")
+        SERVER.psql(self.database,
+                    f"ALTER DEFAULT PRIVILEGES FOR ROLE {SHOP} GRANT SELECT ON TABLES TO {VIEWER}")
+        self.uri = SERVER.uri(SHOP, SHOP_PASSWORD, self.database)
+        self.viewer_uri = SERVER.uri(VIEWER, VIEWER_PASSWORD, self.database)
+        self.work = os.path.join(ARGS.work, self.id().split(".")[-1])
+        os.makedirs(self.work, exist_ok=True)
+
+    def sql(self, query):
+        return SERVER.psql(self.database, query)
+
+    def assert_every_run_once_and_whole(self, expected_digests):
+        duplicates = self.sql("SELECT digest FROM runs GROUP BY digest HAVING count(*) > 1")
+        self.assertEqual(duplicates, "")
+        digests = set(self.sql("SELECT digest FROM runs").split())
+        self.assertEqual(digests, expected_digests)
+        # Whole: every run holds as many defects as it counts, and its findings if it disagrees.
+        broken = self.sql("""
+SELECT r.digest FROM runs r
+WHERE r.distinct_defects <> (SELECT count(*) FROM defects d WHERE d.run_id = r.id)
+   OR (r.agree = 0) <> EXISTS (SELECT 1 FROM findings f WHERE f.run_id = r.id)""")
+        self.assertEqual(broken, "")
+
+
+def stick_digests(path):
+    with sqlite3.connect(path) as db:
+        return {row[0] for row in db.execute("SELECT digest FROM runs")}
+
+
+class Sync(Fresh):
+    def test_three_sticks_into_one_database_then_again(self):
+        runs = RUNS
+        sticks = [make_stick(os.path.join(self.work, f"stick{k}.db"), runs[k::3] + runs[:1])
+                  for k in range(3)]
+        first = [qrxreport("sync", s, self.uri).stdout for s in sticks]
+        self.assertTrue(first[0].endswith(f": {len(runs[0::3])} new, 0 already there\n"), first)
+        # Every stick holds the first run: the later two find it there.
+        self.assertTrue(first[1].endswith(f": {len(runs[1::3])} new, 1 already there\n"), first)
+        again = qrxreport("sync", sticks[2], self.uri, check_status=0).stdout
+        self.assertTrue(again.endswith(f": 0 new, {len(runs[2::3]) + 1} already there\n"), again)
+        self.assert_every_run_once_and_whole(set().union(*map(stick_digests, sticks)))
+        # The central archive back into an empty stick: the same histories.
+        back = os.path.join(self.work, "back.db")
+        qrxreport("sync", self.uri, back, check_status=0)
+        for serial, _ in DRIVES:
+            self.assertEqual(history_rows(back, serial), history_rows(self.uri, serial))
+
+    def test_eight_syncs_at_once_store_every_run_once(self):
+        sticks = []
+        for k in range(CONCURRENT_SYNCS):
+            # Overlapping choices of the runs, each in its own order.
+            chosen = [r for i, r in enumerate(RUNS) if (i + k) % 3 != 0]
+            sticks.append(make_stick(os.path.join(self.work, f"stick{k}.db"),
+                                     chosen if k % 2 else list(reversed(chosen))))
+        with ThreadPoolExecutor(CONCURRENT_SYNCS) as pool:
+            done = list(pool.map(lambda s: qrxreport("sync", s, self.uri), sticks))
+        for d in done:
+            self.assertEqual(d.returncode, 0, d.stderr)
+        counts = [re.search(r": (\d+) new, (\d+) already there\n$", d.stdout).groups()
+                  for d in done]
+        all_digests = set().union(*map(stick_digests, sticks))
+        self.assertEqual(sum(int(new) for new, _ in counts), len(all_digests))
+        self.assert_every_run_once_and_whole(all_digests)
+        # The growth of each run as one archive of every run in time order counts it.
+        reference = make_stick(os.path.join(self.work, "reference.db"), RUNS)
+        for serial, _ in DRIVES:
+            self.assertEqual(history_rows(self.uri, serial), history_rows(reference, serial))
+
+    def test_run_there_with_other_findings_is_reported_and_kept(self):
+        stick = make_stick(os.path.join(self.work, "stick.db"), RUNS[:2])
+        qrxreport("sync", stick, self.uri, check_status=0)
+        digest = self.sql("SELECT digest FROM runs ORDER BY id LIMIT 1").strip()
+        with sqlite3.connect(stick) as db:
+            run_id = db.execute("SELECT id FROM runs WHERE digest = ?", (digest,)).fetchone()[0]
+            db.execute("INSERT INTO findings VALUES (?, 1, 'defect.txt', 'a finding')", (run_id,))
+        done = qrxreport("sync", stick, self.uri, check_status=1)
+        self.assertIn(f"run {digest} of \"QRX SIMULATED DRIVE\" serial \"SHOP0001\" is already",
+                      done.stdout)
+        self.assertTrue(done.stdout.endswith(": 0 new, 2 already there\n"), done.stdout)
+        self.assertEqual(self.sql("SELECT count(*) FROM findings"), "0\n")
+
+
+class Killed(Fresh):
+    def stored_runs(self):
+        # Until the sync's first transaction commits, the database holds no table.
+        tables = self.sql("SELECT count(*) FROM pg_tables WHERE tablename = 'runs'")
+        return int(self.sql("SELECT count(*) FROM runs")) if tables == "1\n" else 0
+
+    def test_server_killed_in_a_sync_leaves_each_run_whole_or_absent(self):
+        stick = make_stick(os.path.join(self.work, "stick.db"), RUNS)
+        grow_stick(stick, BIG_STICK_RUNS)
+        sync = subprocess.Popen([exe("tools/qrxreport/qrxreport"), "sync", stick, self.uri],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        pg.wait_until(lambda: self.stored_runs() >= 20, SYNC_TIMEOUT_S, "the sync under way")
+        SERVER.kill()
+        _, err = sync.communicate(timeout=SYNC_TIMEOUT_S)
+        self.assertEqual(sync.returncode, 2, err)
+        self.assertRegex(err, r"^qrxreport: cannot sync .* before it\)\n$")
+        SERVER.start()
+        stored = int(self.sql("SELECT count(*) FROM runs"))
+        self.assertLess(stored, BIG_STICK_RUNS)
+        self.assert_every_run_once_and_whole(set(self.sql("SELECT digest FROM runs").split()))
+        done = qrxreport("sync", stick, self.uri, check_status=0).stdout
+        self.assertTrue(done.endswith(f": {BIG_STICK_RUNS - stored} new, {stored} already there\n"),
+                        done)
+        self.assert_every_run_once_and_whole(stick_digests(stick))
+
+
+def grow_stick(path, total):
+    """More runs of the fixture's drives, each a copy of a stored run under a digest of its own
+    and a later date, until the stick holds `total`."""
+    with sqlite3.connect(path) as db:
+        while db.execute("SELECT count(*) FROM runs").fetchone()[0] < total:
+            n = db.execute("SELECT max(id) FROM runs").fetchone()[0]
+            db.execute("""
+INSERT INTO runs (drive_id, digest, run_at, records, sorted_keys, agree, source, imported_at,
+                  distinct_defects, new_defects, failed_commands)
+SELECT drive_id, digest || '-' || ?1, '2027-01-01 ' || printf('%08d', ?1), records, sorted_keys,
+       agree, source, imported_at, distinct_defects, new_defects, failed_commands
+FROM runs WHERE id = ?1 % 6 + 1""", (n,))
+            db.execute("INSERT INTO defects SELECT ?1 + 1, lba FROM defects WHERE run_id = ?1 % 6 + 1",
+                       (n,))
+            db.execute("""INSERT INTO findings SELECT ?1 + 1, position, file, text FROM findings
+                          WHERE run_id = ?1 % 6 + 1""", (n,))
+
+
+class Refused(Fresh):
+    def assert_one_line_status_2(self, *args, says):
+        done = qrxreport(*args)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stdout, "")
+        self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+        self.assertIn(says, done.stderr)
+        for secret in (SHOP_PASSWORD, VIEWER_PASSWORD, SERVER.admin_password, "secret-word"):
+            self.assertNotIn(secret, done.stderr)
+        return done.stderr
+
+    def test_wrong_uri_refused_login_and_foreign_database(self):
+        stick = make_stick(os.path.join(self.work, "stick.db"), RUNS[:1])
+        nowhere = f"postgresql://{SHOP}:secret-word@/{self.database}?host=/nonexistent&port=1"
+        self.assert_one_line_status_2("sync", stick, nowhere, says="No such file or directory")
+        bad = f"postgresql://{SHOP}:secret-word@/{self.database}?host={SERVER.dir}&nosuch=1"
+        self.assert_one_line_status_2("history", bad, says="invalid URI query parameter")
+        # libpq quotes a token it cannot decode: the password is taken out of its message too.
+        bad_token = f"postgresql://{SHOP}:secret-word%zz@/{self.database}?host={SERVER.dir}"
+        self.assert_one_line_status_2("history", bad_token, says="invalid percent-encoded token")
+        wrong_password = SERVER.uri(SHOP, "secret-word", self.database)
+        self.assert_one_line_status_2("archive", wrong_password, RUNS[0],
+                                      says="password authentication failed")
+        self.assert_one_line_status_2("history", wrong_password,
+                                      says=f"postgresql://{SHOP}@/{self.database}?host=")
+        # Another application's tables: refused, and nothing added to them.
+        self.sql("CREATE TABLE measurements (drive TEXT, value INTEGER)")
+        before = self.sql("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
+        for args in (("sync", stick, self.uri), ("archive", self.uri, RUNS[0]),
+                     ("history", self.uri)):
+            self.assert_one_line_status_2(*args, says="not a qrxreport archive")
+        self.assertEqual(self.sql("SELECT tablename FROM pg_tables WHERE schemaname = 'public'"),
+                         before)
+
+    def test_archive_of_a_newer_schema_is_refused_untouched(self):
+        qrxreport("archive", self.uri, RUNS[0], check_status=0)
+        self.sql("UPDATE archive_version SET schema_version = schema_version + 1")
+        for args in (("archive", self.uri, RUNS[1]), ("history", self.uri, "SHOP0001")):
+            self.assert_one_line_status_2(*args, says="does not know")
+        self.assertEqual(self.sql("SELECT count(*) FROM runs"), "1\n")
+
+
+class BothBackEnds(Fresh):
+    def test_history_alike_on_both_over_the_same_runs(self):
+        stick = make_stick(os.path.join(self.work, "stick.db"), RUNS)
+        for run in RUNS:
+            self.assertIn(qrxreport("archive", self.uri, run).returncode, (0, 1))
+        for args in [("SHOP0001",), ("SHOP0003",), ("NOSUCH",), ()]:
+            for json in ([], ["--json"]):
+                on_sqlite = qrxreport("history", stick, *args, *json)
+                on_postgres = qrxreport("history", self.viewer_uri, *args, *json)
+                self.assertEqual(on_postgres.returncode, on_sqlite.returncode)
+                self.assertEqual(without_database(on_postgres.stdout),
+                                 without_database(on_sqlite.stdout))
+
+    def test_read_only_role_reads_but_cannot_store(self):
+        qrxreport("archive", self.uri, RUNS[0], check_status=0)
+        qrxreport("history", self.viewer_uri, "SHOP0001", check_status=0)
+        done = qrxreport("archive", self.viewer_uri, RUNS[1])
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("permission denied", done.stderr)
+
+
+def without_database(out):
+    """history's output with the database's name and each import's time taken out."""
+    out = re.sub(r"^qrxreport history: [^,\n]*", "qrxreport history: DB", out, flags=re.M)
+    out = re.sub(r'"database": "[^"]*"', '"database": DB', out)
+    return re.sub(r'"imported_at": "[^"]*"', '"imported_at": T', out)
+
+
+RUNS = []
+
+
+def main():
+    global ARGS, SERVER, SHOP_PASSWORD, VIEWER_PASSWORD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.build = os.path.abspath(ARGS.build)
+    ARGS.work = os.path.abspath(ARGS.work)
+    os.makedirs(ARGS.work, exist_ok=True)
+    import secrets
+    SHOP_PASSWORD, VIEWER_PASSWORD = secrets.token_hex(12), secrets.token_hex(12)
+    RUNS.extend(make_runs(ARGS.work))
+    SERVER = pg.Server()
+    SERVER.start()
+    try:
+        SERVER.psql("postgres", f"CREATE ROLE {SHOP} LOGIN PASSWORD '{SHOP_PASSWORD}'")
+        SERVER.psql("postgres", f"CREATE ROLE {VIEWER} LOGIN PASSWORD '{VIEWER_PASSWORD}'")
+        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    finally:
+        SERVER.stop()
+        SERVER.remove()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
