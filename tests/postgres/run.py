@@ -7,6 +7,7 @@ Usage: tests/postgres/run.py --build build/release --work DIR"""
 import argparse
 import os
 import re
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -26,8 +27,15 @@ VIEWER_PASSWORD = None
 CONCURRENT_SYNCS = 8
 # Runs in the stick that is synced while the server is killed: enough for the sync to be under
 # way when the kill comes.
-BIG_STICK_RUNS = 400
+BIG_STICK_RUNS = 300
+# Each of its later runs adds as many defects, so that storing its defects takes most of a run's
+# time, and a kill lands within a run's transaction.
+GROWN_RUN_NEW_DEFECTS = 3000
+KILLS = 4
+RUNS_BETWEEN_KILLS = 20
 SYNC_TIMEOUT_S = 120
+# Runs of the three drives that eight sticks, each with a quarter of them, sync at once.
+CONCURRENT_RUNS = 200
 
 # The drives of the fixture: serial, then each run's date and how many defects it adds.
 DRIVES = [
@@ -91,6 +99,7 @@ def history_rows(where, serial):
 
 
 class Fresh(unittest.TestCase):
+    maxDiff = None
     """Each test on a database of its own, made by the administrator and owned by SHOP."""
 
     counter = 0
@@ -120,6 +129,17 @@ SELECT r.digest FROM runs r
 WHERE r.distinct_defects <> (SELECT count(*) FROM defects d WHERE d.run_id = r.id)
    OR (r.agree = 0) <> EXISTS (SELECT 1 FROM findings f WHERE f.run_id = r.id)""")
         self.assertEqual(broken, "")
+        # And its growth is counted against the run before it in time order.
+        stale = self.sql("""
+WITH ordered AS (
+  SELECT id, digest, new_defects,
+         lag(id) OVER (PARTITION BY drive_id ORDER BY run_at NULLS FIRST, id) AS previous
+  FROM runs)
+SELECT digest FROM ordered o
+WHERE o.new_defects IS DISTINCT FROM CASE WHEN o.previous IS NULL THEN NULL ELSE (
+  SELECT count(*) FROM defects d WHERE d.run_id = o.id AND NOT EXISTS (
+    SELECT 1 FROM defects p WHERE p.run_id = o.previous AND p.lba = d.lba)) END""")
+        self.assertEqual(stale, "")
 
 
 def stick_digests(path):
@@ -166,6 +186,24 @@ class Sync(Fresh):
         for serial, _ in DRIVES:
             self.assertEqual(history_rows(self.uri, serial), history_rows(reference, serial))
 
+    def test_eight_syncs_at_once_of_one_drives_many_runs_count_each_ones_growth(self):
+        # Runs of the same drives from every stick at once: each run's growth must be counted
+        # against the run before it in time order, whichever bench stored that one.
+        big = make_stick(os.path.join(self.work, "big.db"), RUNS)
+        grow_stick(big, CONCURRENT_RUNS)
+        sticks = [part_of_stick(big, os.path.join(self.work, f"part{k}.db"),
+                                lambda run_id, k=k: run_id % CONCURRENT_SYNCS in (k, k + 1))
+                  for k in range(CONCURRENT_SYNCS)]
+        with ThreadPoolExecutor(CONCURRENT_SYNCS) as pool:
+            done = list(pool.map(lambda s: qrxreport("sync", s, self.uri), sticks))
+        for d in done:
+            self.assertEqual(d.returncode, 0, d.stderr)
+        self.assert_every_run_once_and_whole(stick_digests(big))
+        reference = os.path.join(self.work, "reference.db")
+        qrxreport("sync", big, reference, check_status=0)
+        for serial, _ in DRIVES:
+            self.assertEqual(history_rows(self.uri, serial), history_rows(reference, serial))
+
     def test_run_there_with_other_findings_is_reported_and_kept(self):
         stick = make_stick(os.path.join(self.work, "stick.db"), RUNS[:2])
         qrxreport("sync", stick, self.uri, check_status=0)
@@ -189,17 +227,21 @@ class Killed(Fresh):
     def test_server_killed_in_a_sync_leaves_each_run_whole_or_absent(self):
         stick = make_stick(os.path.join(self.work, "stick.db"), RUNS)
         grow_stick(stick, BIG_STICK_RUNS)
-        sync = subprocess.Popen([exe("tools/qrxreport/qrxreport"), "sync", stick, self.uri],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        pg.wait_until(lambda: self.stored_runs() >= 20, SYNC_TIMEOUT_S, "the sync under way")
-        SERVER.kill()
-        _, err = sync.communicate(timeout=SYNC_TIMEOUT_S)
-        self.assertEqual(sync.returncode, 2, err)
-        self.assertRegex(err, r"^qrxreport: cannot sync .* before it\)\n$")
-        SERVER.start()
-        stored = int(self.sql("SELECT count(*) FROM runs"))
+        stored = 0
+        # Each kill lands at another point of a run's transaction.
+        for _ in range(KILLS):
+            sync = subprocess.Popen([exe("tools/qrxreport/qrxreport"), "sync", stick, self.uri],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            pg.wait_until(lambda: self.stored_runs() >= stored + RUNS_BETWEEN_KILLS,
+                          SYNC_TIMEOUT_S, "the sync under way")
+            SERVER.kill()
+            _, err = sync.communicate(timeout=SYNC_TIMEOUT_S)
+            self.assertEqual(sync.returncode, 2, err)
+            self.assertRegex(err, r"^qrxreport: cannot sync .* before it\)\n$")
+            SERVER.start()
+            stored = self.stored_runs()
+            self.assert_every_run_once_and_whole(set(self.sql("SELECT digest FROM runs").split()))
         self.assertLess(stored, BIG_STICK_RUNS)
-        self.assert_every_run_once_and_whole(set(self.sql("SELECT digest FROM runs").split()))
         done = qrxreport("sync", stick, self.uri, check_status=0).stdout
         self.assertTrue(done.endswith(f": {BIG_STICK_RUNS - stored} new, {stored} already there\n"),
                         done)
@@ -207,21 +249,40 @@ class Killed(Fresh):
 
 
 def grow_stick(path, total):
-    """More runs of the fixture's drives, each a copy of a stored run under a digest of its own
-    and a later date, until the stick holds `total`."""
+    """More runs of the fixture's drives until the stick holds `total`: each a stored run under a
+    digest of its own and a later date, with some of its defects gone and new ones, so that each
+    run's growth depends on which run comes before it."""
     with sqlite3.connect(path) as db:
-        while db.execute("SELECT count(*) FROM runs").fetchone()[0] < total:
-            n = db.execute("SELECT max(id) FROM runs").fetchone()[0]
+        base_runs = db.execute("SELECT count(*) FROM runs").fetchone()[0]
+        while (n := db.execute("SELECT max(id) FROM runs").fetchone()[0]) < total:
+            base = n % base_runs + 1
             db.execute("""
 INSERT INTO runs (drive_id, digest, run_at, records, sorted_keys, agree, source, imported_at,
                   distinct_defects, new_defects, failed_commands)
 SELECT drive_id, digest || '-' || ?1, '2027-01-01 ' || printf('%08d', ?1), records, sorted_keys,
-       agree, source, imported_at, distinct_defects, new_defects, failed_commands
-FROM runs WHERE id = ?1 % 6 + 1""", (n,))
-            db.execute("INSERT INTO defects SELECT ?1 + 1, lba FROM defects WHERE run_id = ?1 % 6 + 1",
+       agree, source, imported_at, 0, NULL, failed_commands
+FROM runs WHERE id = ?2""", (n, base))
+            db.execute("""INSERT INTO defects SELECT ?1 + 1, lba FROM defects
+                          WHERE run_id = ?2 AND lba % (?1 % 5 + 2) <> 0""", (n, base))
+            db.execute("""WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < ?2)
+                          INSERT INTO defects SELECT ?1 + 1, 900000000 + ?1 * 100000 + i FROM k""",
+                       (n, GROWN_RUN_NEW_DEFECTS))
+            db.execute("""UPDATE runs SET distinct_defects =
+                          (SELECT count(*) FROM defects WHERE run_id = ?1 + 1) WHERE id = ?1 + 1""",
                        (n,))
             db.execute("""INSERT INTO findings SELECT ?1 + 1, position, file, text FROM findings
-                          WHERE run_id = ?1 % 6 + 1""", (n,))
+                          WHERE run_id = ?2""", (n, base))
+
+
+def part_of_stick(big, path, keep):
+    """A copy of the stick `big` with only the runs whose number `keep` accepts."""
+    shutil.copyfile(big, path)
+    with sqlite3.connect(path) as db:
+        db.execute("PRAGMA foreign_keys = ON")
+        for (run_id,) in db.execute("SELECT id FROM runs").fetchall():
+            if not keep(run_id):
+                db.execute("DELETE FROM runs WHERE id = ?", (run_id,))
+    return path
 
 
 class Refused(Fresh):
