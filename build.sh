@@ -14,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpci-dev libsqlite3-dev libpq-dev nlohmann-json3-dev)
+          libncurses-dev libpci-dev libsqlite3-dev libpq-dev libcpp-httplib-dev
+          nlohmann-json3-dev)
 # The report's page is checked in a headless browser, its console view in tmux; qrxlog --help is
 # watched under strace; the run record is held against its JSON Schema.
 TEST_PACKAGES=(chromium tmux strace python3 python3-jsonschema)

@@ -16,7 +16,7 @@ bool Archive::runs_of(const std::string& serial, std::vector<DriveRuns>* drives,
                       std::string* error) {
   const QueryParam param = QueryParam::of_drive(serial);
   const bool listed = query(
-      archive_sql::kRunsOfSerial, &param,
+      archive_sql::kRunsOfSerial.c_str(), &param,
       [&](const ArchiveRow& row) {
         if (drives->empty() || drives->back().model != row.text(0) ||
             drives->back().serial != row.text(1)) {

@@ -13,13 +13,32 @@ SELECT d.model, d.serial, count(*), min(r.run_at), max(r.run_at),
 FROM drives d JOIN runs r ON r.drive_id = d.id
 GROUP BY d.id ORDER BY d.model, d.serial)";
 
-const char* const kRunsOfSerial = R"(
+namespace {
+// The columns of run_history_of(), after the drive's model and serial.
+constexpr const char* kRunHistoryColumns = R"(
 SELECT d.model, d.serial, r.id, r.run_at, r.records, r.distinct_defects, r.new_defects, r.agree,
        (SELECT count(*) FROM findings f WHERE f.run_id = r.id), r.source, r.digest, r.imported_at,
        r.failed_commands
-FROM drives d JOIN runs r ON r.drive_id = d.id
+FROM drives d JOIN runs r ON r.drive_id = d.id)";
+}  // namespace
+
+const std::string kRunsOfSerial = std::string(kRunHistoryColumns) + R"(
 WHERE d.serial = ?1 OR rtrim(d.serial, ' ') = ?1
 ORDER BY d.model, d.serial, r.run_at NULLS FIRST, r.id)";
+
+const std::string kRunsOfDrive = std::string(kRunHistoryColumns) + R"(
+WHERE d.id = ?1 ORDER BY r.run_at NULLS FIRST, r.id)";
+
+const char* const kDriveList = R"(
+SELECT d.id, d.model, d.serial, count(*), max(r.run_at),
+       (SELECT l.distinct_defects FROM runs l WHERE l.drive_id = d.id
+        ORDER BY l.run_at DESC NULLS LAST, l.id DESC LIMIT 1),
+       (SELECT l.new_defects FROM runs l WHERE l.drive_id = d.id
+        ORDER BY l.run_at DESC NULLS LAST, l.id DESC LIMIT 1)
+FROM drives d JOIN runs r ON r.drive_id = d.id
+GROUP BY d.id ORDER BY d.model, d.serial)";
+
+const char* const kDigestOfRun = "SELECT digest, drive_id FROM runs WHERE id = ?1";
 
 const char* const kLeftOut = "SELECT text FROM left_out WHERE run_id = ?1 ORDER BY position";
 
@@ -56,6 +75,11 @@ uint64_t count(const ArchiveRow& row, int column) {
 DriveHistory drive_history_of(const ArchiveRow& row) {
   return {row.text(0),           row.text(1),           count(row, 2),
           optional_text(row, 3), optional_text(row, 4), count(row, 5)};
+}
+
+DriveRow drive_row_of(const ArchiveRow& row) {
+  return {row.integer(0),        row.text(1),   row.text(2),           count(row, 3),
+          optional_text(row, 4), count(row, 5), optional_count(row, 6)};
 }
 
 RunHistory run_history_of(const ArchiveRow& row) {

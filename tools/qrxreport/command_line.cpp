@@ -17,6 +17,7 @@ constexpr CommandForm kForms[] = {
     {Command::kArchive, "archive", 2, 2, "DB DIR"},
     {Command::kHistory, "history", 1, 2, "DB [SERIAL]"},
     {Command::kSync, "sync", 2, 2, "FROM TO"},
+    {Command::kServe, "serve", 1, 1, "DB"},
 };
 
 const CommandForm& form_of(Command command) {
@@ -64,6 +65,10 @@ bool parse_command_options(int argc, const char* const* argv, CommandOptions* op
       uint64_t sectors = 0;
       if (text == nullptr || !parse_capacity(text, &sectors, error)) return false;
       options->capacity_sectors = sectors;
+    } else if (arg == "--listen" && form.command == Command::kServe) {
+      const char* address = value(arg);
+      if (address == nullptr) return false;
+      options->listen = address;
     } else if (arg.starts_with("-") && arg != "-") {
       *error = name + " takes no option " + std::string(arg);
       return false;
@@ -88,6 +93,7 @@ std::string commands_usage() {
          "  or:  qrxreport archive DB DIR\n"
          "  or:  qrxreport history DB [SERIAL] [--json]\n"
          "  or:  qrxreport sync FROM TO\n"
+         "  or:  qrxreport serve DB [--listen HOST:PORT]\n"
          "compare checks both runs, then lists the defects new in NEW_DIR, those gone from\n"
          "OLD_DIR, the unchanged count, the zones that grew and the time between the runs.\n"
          "  --force              compare runs of different drives (model or serial differ)\n"
@@ -109,7 +115,12 @@ std::string commands_usage() {
          "that TO holds with other findings is reported and left as it is. Exit status: 0\n"
          "synced; 1 synced, but some runs are in TO with other findings; 2 an archive cannot\n"
          "be read or written (not an archive, newer schema, refused login), or a bad command\n"
-         "line.\n";
+         "line.\n"
+         "serve shows DB as web pages, read-only: the drives (searchable, paged), one drive's\n"
+         "runs with their growth and latest map, one run, two runs compared.\n"
+         "  --listen HOST:PORT   the address (default 127.0.0.1:8080; port 0: any free one)\n"
+         "Exit status: 2 the archive cannot be read, the address cannot be bound, or a bad\n"
+         "command line; it serves until stopped.\n";
 }
 
 }  // namespace qrxreport

@@ -1,4 +1,4 @@
-// The command lines of qrxreport's commands: compare, archive, history, sync.
+// The command lines of qrxreport's commands: compare, archive, history, sync, serve.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace qrxreport {
 
-enum class Command { kCompare, kArchive, kHistory, kSync };
+enum class Command { kCompare, kArchive, kHistory, kSync, kServe };
 
 // The command that `word` (the first argument) names, if any.
 std::optional<Command> command_named(std::string_view word);
@@ -22,6 +22,7 @@ struct CommandOptions {
   bool force = false;                        // compare: runs of different drives too
   std::string html_path;                     // compare: the page
   std::optional<uint64_t> capacity_sectors;  // compare: the map's reach
+  std::string listen;                        // serve: HOST:PORT
   bool help = false;
 };
 

@@ -15,6 +15,7 @@
 #include "tools/qrxreport/log_files.h"
 #include "tools/qrxreport/report_options.h"
 #include "tools/qrxreport/report_run.h"
+#include "tools/qrxreport/serve.h"
 #include "tools/qrxreport/summary.h"
 #include "tools/qrxreport/summary_text.h"
 
@@ -31,6 +32,10 @@ constexpr int kCopied = 0;
 constexpr int kOtherFindings = 1;
 constexpr int kCannotSync = 2;
 }  // namespace sync_status
+
+namespace serve_status {
+constexpr int kCannotServe = 2;
+}  // namespace serve_status
 
 namespace history_status {
 constexpr int kListed = 0;
@@ -167,6 +172,17 @@ int sync(const CommandOptions& o, std::ostream& out, std::ostream& err) {
   return result.other_findings.empty() ? sync_status::kCopied : sync_status::kOtherFindings;
 }
 
+int serve(const CommandOptions& o, std::ostream& out, std::ostream& err) {
+  std::string host, error;
+  int port = 0;
+  if (!parse_listen(o.listen.empty() ? kDefaultListen : o.listen, &host, &port, &error) ||
+      !serve_archive(o.operands[0], host, port, out, &error)) {
+    return fail(err, "cannot serve " + shown_connection(o.operands[0]) + ": " + error,
+                serve_status::kCannotServe);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run_command(const CommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -177,6 +193,8 @@ int run_command(const CommandOptions& options, std::ostream& out, std::ostream& 
       return archive(options, out, err);
     case Command::kSync:
       return sync(options, out, err);
+    case Command::kServe:
+      return serve(options, out, err);
     case Command::kHistory:
       break;
   }
