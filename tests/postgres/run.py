@@ -6,8 +6,15 @@ Usage: tests/postgres/run.py --build build/release --work DIR"""
 
 import argparse
 import os
+import pathlib
 import re
 import shutil
+import http.client
+import signal
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
 import sqlite3
 import subprocess
 import sys
@@ -346,6 +353,207 @@ class BothBackEnds(Fresh):
         done = qrxreport("archive", self.viewer_uri, RUNS[1])
         self.assertEqual(done.returncode, 2)
         self.assertIn("permission denied", done.stderr)
+
+
+# The drives of the view's archive besides the fixture's: enough for three pages of the list.
+LISTED_DRIVES = 120
+ROWS_PER_PAGE = 50
+LOAD_CLIENTS = 8
+LOAD_SECONDS = 10
+SLOWEST_REQUEST_S = 1.0
+HTTP_TIMEOUT_S = 30
+CHROMIUM_TIMEOUT_S = 60
+# A drive whose model and serial are markup: every page must show them as text.
+HOSTILE_MODEL = "<script>alert(1)</script>\u00e9"
+HOSTILE_SERIAL = 'A&B"<i>'
+
+
+def add_drives(path, count):
+    """`count` more drives in the stick, each with one copy of its first run."""
+    with sqlite3.connect(path) as db:
+        for k in range(count):
+            db.execute("INSERT INTO drives (model, serial) VALUES ('LISTED MODEL', ?)",
+                       (f"LIST{k:04d}",))
+            drive = db.execute("SELECT max(id) FROM drives").fetchone()[0]
+            db.execute("""
+INSERT INTO runs (drive_id, digest, run_at, records, sorted_keys, agree, source, imported_at,
+                  distinct_defects, new_defects, failed_commands)
+SELECT ?1, digest || '-listed-' || ?1, run_at, records, sorted_keys, agree, source, imported_at,
+       distinct_defects, NULL, failed_commands FROM runs WHERE id = 1""", (drive,))
+            db.execute("INSERT INTO defects SELECT (SELECT max(id) FROM runs), lba FROM defects "
+                       "WHERE run_id = 1")
+
+
+class Served:
+    """qrxreport serve on an archive, on a free loopback port, stopped by its pid."""
+
+    def __init__(self, where):
+        self.process = subprocess.Popen(
+            [exe("tools/qrxreport/qrxreport"), "serve", where, "--listen", "127.0.0.1:0"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        # Its first line says where it listens, once it does.
+        line = self.process.stdout.readline()
+        match = re.search(r"on (http://127\.0\.0\.1:\d+)/$", line)
+        if not match:
+            raise AssertionError(f"serve: {line}{self.process.stderr.read()}")
+        self.url = match.group(1)
+
+    def get(self, path):
+        try:
+            with urllib.request.urlopen(self.url + path, timeout=HTTP_TIMEOUT_S) as r:
+                return r.status, r.read().decode("utf-8")
+        except urllib.error.HTTPError as e:
+            return e.code, e.read().decode("utf-8")
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait(HTTP_TIMEOUT_S)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+def chromium(url, action, out_path, profile):
+    command = ["timeout", str(CHROMIUM_TIMEOUT_S), "chromium", "--headless", "--disable-gpu",
+               "--no-first-run", "--disable-background-networking", "--disable-component-update",
+               "--disable-sync", f"--user-data-dir={profile}", action, url]
+    if os.getuid() == 0:
+        command.insert(3, "--no-sandbox")  # the sandbox refuses to run as root
+    with open(out_path, "wb") as out:
+        subprocess.run(command, stdout=out, stderr=subprocess.DEVNULL, check=True,
+                       timeout=CHROMIUM_TIMEOUT_S + 10)
+
+
+class Serve(Fresh):
+    """The web view on both back ends: the same archive in an SQLite file and in PostgreSQL,
+    the latter read through the role that may only read."""
+
+    def setUp(self):
+        super().setUp()
+        hostile = os.path.join(self.work, "hostile")
+        os.makedirs(os.path.join(hostile, "defects"), exist_ok=True)
+        subprocess.run([exe("sim/qrxsim/qrxsim"), "--headless", "--keys", "esc,esc", "--model",
+                        HOSTILE_MODEL, "--serial", HOSTILE_SERIAL, "--date", "2026-12-24",
+                        "--time", "10:00:00"], cwd=hostile, check=True, capture_output=True)
+        self.stick = make_stick(os.path.join(self.work, "stick.db"),
+                                RUNS + [os.path.join(hostile, "defects")])
+        add_drives(self.stick, LISTED_DRIVES)
+        qrxreport("sync", self.stick, self.uri, check_status=0)
+
+    def back_ends(self):
+        return [("sqlite", self.stick), ("postgres", self.viewer_uri)]
+
+    def test_pages_on_both_back_ends(self):
+        for name, where in self.back_ends():
+            with self.subTest(back_end=name):
+                stick_before = pathlib.Path(self.stick).read_bytes()
+                rows_before = self.sql("SELECT count(*) FROM runs")
+                served = Served(where)
+                try:
+                    self.check_pages(served, name)
+                finally:
+                    served.stop()
+                self.assertEqual(pathlib.Path(self.stick).read_bytes(), stick_before)
+                self.assertEqual(self.sql("SELECT count(*) FROM runs"), rows_before)
+
+    def check_pages(self, served, name):
+        status, first = served.get("/")
+        self.assertEqual(status, 200)
+        total = LISTED_DRIVES + len(DRIVES) + 1
+        self.assertIn(f'<p id="count">{total} drives</p>', first)
+        self.assertEqual(first.count('<tr><td class="mono">'), ROWS_PER_PAGE)
+        self.assertIn(f"Page 1 of {-(-total // ROWS_PER_PAGE)}", first)
+        _, last = served.get(f"/?q=&page={-(-total // ROWS_PER_PAGE)}")
+        self.assertEqual(last.count('<tr><td class="mono">'), total % ROWS_PER_PAGE)
+        # The search, by serial and by model, in either case.
+        _, found = served.get("/?q=shop0002")
+        self.assertIn('<p id="count">1 drive</p>', found)
+        _, hostile = served.get("/?q=" + urllib.parse.quote("<script>"))
+        self.assertIn('<p id="count">1 drive</p>', hostile)
+        self.assertNotIn("<script>", hostile)
+        self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt;&#xC3;&#xA9;", hostile)
+        self.assertIn("A&amp;B&quot;&lt;i&gt;", hostile)
+        hostile_drive = re.search(r'href="/drive/(\d+)"', hostile).group(1)
+        _, shop1 = served.get("/?q=SHOP0001")
+        drive = re.search(r'href="/drive/(\d+)"', shop1).group(1)
+        status, drive_page = served.get(f"/drive/{drive}")
+        self.assertEqual(status, 200)
+        self.assertEqual(drive_page.count('<circle class="run"'), 3)
+        self.assertIn('<svg id="growth"', drive_page)
+        runs = re.findall(r'<a href="/run/(\d+)">', drive_page)
+        self.assertEqual(len(runs), 3)
+        compare = re.search(r'href="(/compare/\d+/\d+)"', drive_page).group(1)
+        pages = {"drives": "/", "drive": f"/drive/{drive}", "run": f"/run/{runs[-1]}",
+                 "compare": compare, "hostile": f"/drive/{hostile_drive}"}
+        for page, path in pages.items():
+            status, body = served.get(path)
+            self.assertEqual(status, 200, path)
+            self.assertNotIn("<script>", body, path)
+        _, run_page = served.get(f"/run/{runs[-1]}")
+        self.assertIn('<p class="status agree" id="status">', run_page)
+        _, compared = served.get(compare)
+        self.assertIn('<span id="added">4</span>', compared)  # SHOP0001's second run adds 4
+        for path, want in [("/nosuch", 404), ("/drive/999999", 404), ("/run/999999", 404),
+                           ("/compare/999999/1", 404), ("/?page=0", 400), ("/?page=x", 400),
+                           (f"/drive/{drive}?page=-1", 400), ("/run/0", 400),
+                           ("/drive/99999999999999999999", 400),
+                           (f"/compare/{runs[0]}/{hostile_drive}", None),
+                           ("/run/1%00", 404), ("/../etc/passwd", 404)]:
+            status, body = served.get(path)
+            if want is not None:
+                self.assertEqual(status, want, path)
+            self.assertIn(status, (200, 400, 404), path)
+        # What a browser makes of them: the DOM it renders, and a screenshot of each page.
+        for page, path in pages.items():
+            profile = os.path.join(self.work, f"profile-{name}-{page}")
+            shot = os.path.join(ARGS.work, f"serve-{name}-{page}.png")
+            chromium(served.url + path, f"--screenshot={shot}", os.devnull, profile)
+            self.assertGreater(os.path.getsize(shot), 1000)
+        dom = os.path.join(self.work, f"drives-{name}.html")
+        chromium(served.url + "/?q=" + urllib.parse.quote("<script>"), "--dump-dom", dom,
+                 os.path.join(self.work, f"profile-{name}-dom"))
+        with open(dom) as f:
+            rendered = f.read()
+        self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt;", rendered)
+        self.assertNotIn("<script>alert", rendered)
+
+    def test_eight_clients_for_ten_seconds(self):
+        served = Served(self.viewer_uri)
+        try:
+            _, first = served.get("/")
+            drives = re.findall(r'href="/drive/(\d+)"', first)
+            paths = ["/", "/?q=list&page=2"] + [f"/drive/{d}" for d in drives[:10]]
+            deadline = time.monotonic() + LOAD_SECONDS
+
+            def client(k):
+                # Each client keeps its connection, as a browser does.
+                connection = http.client.HTTPConnection(urllib.parse.urlsplit(served.url).netloc,
+                                                        timeout=HTTP_TIMEOUT_S)
+                slowest, errors, requests = 0.0, [], 0
+                while time.monotonic() < deadline:
+                    path = paths[(k + requests) % len(paths)]
+                    start = time.monotonic()
+                    connection.request("GET", path)
+                    response = connection.getresponse()
+                    response.read()
+                    status = response.status
+                    slowest = max(slowest, time.monotonic() - start)
+                    requests += 1
+                    if status != 200:
+                        errors.append((path, status))
+                connection.close()
+                return slowest, errors, requests
+
+            with ThreadPoolExecutor(LOAD_CLIENTS) as pool:
+                results = list(pool.map(client, range(LOAD_CLIENTS)))
+        finally:
+            served.stop()
+        slowest = max(r[0] for r in results)
+        requests = sum(r[2] for r in results)
+        print(f"\nload: {requests} requests from {LOAD_CLIENTS} clients in {LOAD_SECONDS} s, "
+              f"slowest {slowest * 1000:.0f} ms", file=sys.stderr)
+        self.assertEqual([e for r in results for e in r[1]], [])
+        self.assertLess(slowest, SLOWEST_REQUEST_S)
+        self.assertGreater(requests, LOAD_CLIENTS)
 
 
 def without_database(out):

@@ -24,6 +24,9 @@ constexpr int kUnavailable = 503;
 // Ids and page numbers are at most this many digits: well within int64_t.
 constexpr size_t kMostDigits = 15;
 constexpr int kHighestPort = 65535;
+// Requests a browser may send over one connection before the server closes it. Debian's library
+// is built with a listen backlog of 5: clients that keep their connection need no new one.
+constexpr size_t kKeepAliveRequests = 1000;
 
 // The pages hold their style and nothing else: no script, nothing from elsewhere.
 constexpr const char* kContentPolicy = "default-src 'none'; style-src 'unsafe-inline'";
@@ -67,9 +70,9 @@ class View {
     if (!page) return refuse(res, http_status::kBadRequest, "bad page number");
     std::string error;
     std::vector<DriveRow> rows;
-    const auto archive = open(res);
+    Archive* const archive = open(res);
     if (!archive) return;
-    if (!drive_rows(archive.get(), &rows, &error)) return unreadable(res, error);
+    if (!drive_rows(archive, &rows, &error)) return unreadable(res, error);
     answer(res, http_status::kOk, drives_page(rows, req.get_param_value("q"), *page));
   }
 
@@ -77,12 +80,12 @@ class View {
     const std::optional<int64_t> id = positive_number(req.matches[1]);
     const std::optional<size_t> page = page_of(req);
     if (!id || !page) return refuse(res, http_status::kBadRequest, "bad drive or page number");
-    const auto archive = open(res);
+    Archive* const archive = open(res);
     if (!archive) return;
     DriveRuns drive;
     bool found = false;
     std::string error;
-    if (!drive_runs(archive.get(), *id, &drive, &found, &error)) return unreadable(res, error);
+    if (!drive_runs(archive, *id, &drive, &found, &error)) return unreadable(res, error);
     if (!found) return refuse(res, http_status::kNotFound, "no such drive");
     ArchivedRun latest;
     if (!archive->read_run(drive.runs.back().digest, &latest, &found, &error)) {
@@ -94,10 +97,10 @@ class View {
   void run(const httplib::Request& req, httplib::Response& res) const {
     const std::optional<int64_t> id = positive_number(req.matches[1]);
     if (!id) return refuse(res, http_status::kBadRequest, "bad run number");
-    const auto archive = open(res);
+    Archive* const archive = open(res);
     if (!archive) return;
     StoredRun stored;
-    if (!read(archive.get(), *id, &stored, res)) return;
+    if (!read(archive, *id, &stored, res)) return;
     answer(res, http_status::kOk, run_page(stored));
   }
 
@@ -105,11 +108,10 @@ class View {
     const std::optional<int64_t> old_id = positive_number(req.matches[1]);
     const std::optional<int64_t> new_id = positive_number(req.matches[2]);
     if (!old_id || !new_id) return refuse(res, http_status::kBadRequest, "bad run number");
-    const auto archive = open(res);
+    Archive* const archive = open(res);
     if (!archive) return;
     StoredRun old_run, new_run;
-    if (!read(archive.get(), *old_id, &old_run, res) ||
-        !read(archive.get(), *new_id, &new_run, res)) {
+    if (!read(archive, *old_id, &old_run, res) || !read(archive, *new_id, &new_run, res)) {
       return;
     }
     if (old_run.drive_id != new_run.drive_id) {
@@ -119,10 +121,18 @@ class View {
   }
 
  private:
-  std::unique_ptr<Archive> open(httplib::Response& res) const {
+  // Each of the server's threads keeps its connection from one request to the next, and opens
+  // a new one after an error (the database server restarted, say).
+  Archive* open(httplib::Response& res) const {
+    std::unique_ptr<Archive>& archive = thread_archive();
     std::string error;
-    auto archive = open_archive(where_, ArchiveAccess::kRead, &error);
+    if (!archive) archive = open_archive(where_, ArchiveAccess::kRead, &error);
     if (!archive) unreadable(res, error);
+    return archive.get();
+  }
+
+  static std::unique_ptr<Archive>& thread_archive() {
+    thread_local std::unique_ptr<Archive> archive;
     return archive;
   }
 
@@ -138,6 +148,7 @@ class View {
   }
 
   static void unreadable(httplib::Response& res, const std::string& error) {
+    thread_archive().reset();
     refuse(res, http_status::kUnavailable, "the archive cannot be read: " + error);
   }
 
@@ -166,6 +177,7 @@ bool serve_archive(const std::string& where, const std::string& host, int port, 
   if (!open_archive(where, ArchiveAccess::kRead, error)) return false;
   const View view(where);
   httplib::Server server;
+  server.set_keep_alive_max_count(kKeepAliveRequests);
   server.Get("/",
              [&](const httplib::Request& req, httplib::Response& res) { view.drives(req, res); });
   server.Get(R"(/drive/(\d+))",
