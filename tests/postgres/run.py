@@ -412,10 +412,10 @@ class Served:
         self.process.stderr.close()
 
 
-def chromium(url, action, out_path, profile):
+def chromium(url, actions, out_path, profile):
     command = ["timeout", str(CHROMIUM_TIMEOUT_S), "chromium", "--headless", "--disable-gpu",
                "--no-first-run", "--disable-background-networking", "--disable-component-update",
-               "--disable-sync", f"--user-data-dir={profile}", action, url]
+               "--disable-sync", f"--user-data-dir={profile}", *actions, url]
     if os.getuid() == 0:
         command.insert(3, "--no-sandbox")  # the sandbox refuses to run as root
     with open(out_path, "wb") as out:
@@ -506,10 +506,11 @@ class Serve(Fresh):
         for page, path in pages.items():
             profile = os.path.join(self.work, f"profile-{name}-{page}")
             shot = os.path.join(ARGS.work, f"serve-{name}-{page}.png")
-            chromium(served.url + path, f"--screenshot={shot}", os.devnull, profile)
+            chromium(served.url + path, [f"--screenshot={shot}", "--window-size=1200,900"],
+                     os.devnull, profile)
             self.assertGreater(os.path.getsize(shot), 1000)
         dom = os.path.join(self.work, f"drives-{name}.html")
-        chromium(served.url + "/?q=" + urllib.parse.quote("<script>"), "--dump-dom", dom,
+        chromium(served.url + "/?q=" + urllib.parse.quote("<script>"), ["--dump-dom"], dom,
                  os.path.join(self.work, f"profile-{name}-dom"))
         with open(dom) as f:
             rendered = f.read()

@@ -6,6 +6,15 @@
 
 namespace qrxreport {
 
+bool Archive::store_batch(const std::vector<ArchivedRun>& runs, std::vector<ImportResult>* results,
+                          std::string* error) {
+  results->assign(runs.size(), {});
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (!store(runs[k], &(*results)[k], error)) return false;
+  }
+  return true;
+}
+
 bool Archive::drives(std::vector<DriveHistory>* drives, std::string* error) {
   return query(
       archive_sql::kDrives, nullptr,

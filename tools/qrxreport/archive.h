@@ -36,6 +36,10 @@ class Archive {
   // Stores the run in one transaction, making or upgrading the schema first; a run whose digest
   // is there already is not stored again.
   virtual bool store(const ArchivedRun& run, ImportResult* result, std::string* error) = 0;
+  // Stores the runs, a result for each; PostgreSQL's back end in one transaction, SQLite's one
+  // run a transaction (each import checks the file and takes its lock anew).
+  virtual bool store_batch(const std::vector<ArchivedRun>& runs, std::vector<ImportResult>* results,
+                           std::string* error);
   // Runs one of archive_rows.h's queries with its one parameter (none for `param` null), handing
   // every row to `each`.
   virtual bool query(const char* sql, const QueryParam* param, const RowReader& each,

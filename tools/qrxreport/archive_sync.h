@@ -1,6 +1,7 @@
 // `qrxreport sync FROM TO`: every run of one archive into another, with its findings and what its
-// run record held, one transaction a run. Runs are keyed by their digest, so a second sync adds
-// nothing, and benches that sync into one database at the same moment store each run once.
+// run record held, one transaction a batch of runs (archive.h). Runs are keyed by their digest, so
+// a second sync adds nothing, and benches that sync into one database at the same moment store each
+// run once.
 #pragma once
 
 #include <cstdint>

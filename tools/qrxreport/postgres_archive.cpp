@@ -1,5 +1,8 @@
 #include "tools/qrxreport/postgres_archive.h"
 
+#include <map>
+#include <utility>
+
 #include "tools/qrxreport/postgres_db.h"
 #include "tools/qrxreport/postgres_schema.h"
 
@@ -69,18 +72,37 @@ class PostgresArchive : public Archive {
 
   // On an archive opened for writing, whose schema is checked or made.
   bool store(const ArchivedRun& run, ImportResult* result, std::string* error) override {
+    std::vector<ImportResult> results;
+    if (!store_batch({run}, &results, error)) return false;
+    *result = results[0];
+    return true;
+  }
+
+  // The drives of the batch are locked first, all of them, in one order that every qrxreport
+  // follows: two batches that share drives wait for each other and never deadlock.
+  bool store_batch(const std::vector<ArchivedRun>& runs, std::vector<ImportResult>* results,
+                   std::string* error) override {
     PgTransaction transaction(&db_);
-    int64_t drive = 0;
-    if (!transaction.begin(error) || !lock_drive(run, &drive, error) ||
-        !insert_run(run, drive, result, error)) {
-      return false;
+    if (!transaction.begin(error)) return false;
+    std::map<std::pair<std::string, std::string>, int64_t> drives;
+    for (const ArchivedRun& run : runs) drives[{run.model, run.serial}] = 0;
+    for (auto& [key, id] : drives) {
+      if (!lock_drive(key.first, key.second, &id, error)) return false;
     }
-    if (result->already_stored) return transaction.commit(error);
-    PgResult done;
-    return insert_details(run, result->run_id, error) &&
-           db_.query(kRefreshGrowth, {PgParam::integer(drive), PgParam::integer(result->run_id)},
-                     &done, error) &&
-           transaction.commit(error);
+    results->assign(runs.size(), {});
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const int64_t drive = drives[{runs[k].model, runs[k].serial}];
+      ImportResult& result = (*results)[k];
+      if (!insert_run(runs[k], drive, &result, error)) return false;
+      if (result.already_stored) continue;
+      PgResult done;
+      if (!insert_details(runs[k], result.run_id, error) ||
+          !db_.query(kRefreshGrowth, {PgParam::integer(drive), PgParam::integer(result.run_id)},
+                     &done, error)) {
+        return false;
+      }
+    }
+    return transaction.commit(error);
   }
 
   bool query(const char* sql, const QueryParam* param, const RowReader& each,
@@ -106,8 +128,9 @@ class PostgresArchive : public Archive {
     return PgParam::text(param.text);
   }
 
-  bool lock_drive(const ArchivedRun& run, int64_t* drive, std::string* error) {
-    const std::vector<PgParam> key = {PgParam::binary(run.model), PgParam::binary(run.serial)};
+  bool lock_drive(const std::string& model, const std::string& serial, int64_t* drive,
+                  std::string* error) {
+    const std::vector<PgParam> key = {PgParam::binary(model), PgParam::binary(serial)};
     PgResult added, locked;
     if (!db_.query(kAddDrive, key, &added, error) || !db_.query(kLockDrive, key, &locked, error)) {
       return false;

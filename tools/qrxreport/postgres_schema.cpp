@@ -7,7 +7,8 @@ namespace {
 
 // Text from a drive (model, serial, the run's directory, a finding's line) is bytea: kept byte for
 // byte whatever the database's encoding, and ordered byte by byte as SQLite orders it. run_at is
-// ordered by its characters ("C"), whatever the database's collation.
+// ordered by its characters ("C"), whatever the database's collation, and a run without a date
+// comes first in a drive's runs, as in SQLite, so that the index serves time order both ways.
 constexpr const char* kCreateSchema = R"(
 CREATE TABLE archive_version (
   application_id BIGINT NOT NULL,
@@ -33,7 +34,7 @@ CREATE TABLE runs (
   new_defects BIGINT,
   failed_commands BIGINT
 );
-CREATE INDEX runs_in_time_order ON runs (drive_id, run_at, id);
+CREATE INDEX runs_in_time_order ON runs (drive_id, run_at NULLS FIRST, id);
 CREATE TABLE defects (
   run_id BIGINT NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
   lba BIGINT NOT NULL,
