@@ -29,14 +29,17 @@ ORDER BY d.model, d.serial, r.run_at NULLS FIRST, r.id)";
 const std::string kRunsOfDrive = std::string(kRunHistoryColumns) + R"(
 WHERE d.id = ?1 ORDER BY r.run_at NULLS FIRST, r.id)";
 
+// The runs are counted per drive before they meet the drives: no join of every run to sort.
 const char* const kDriveList = R"(
-SELECT d.id, d.model, d.serial, count(*), max(r.run_at),
+SELECT d.id, d.model, d.serial, s.runs, s.last_run_at,
        (SELECT l.distinct_defects FROM runs l WHERE l.drive_id = d.id
         ORDER BY l.run_at DESC NULLS LAST, l.id DESC LIMIT 1),
        (SELECT l.new_defects FROM runs l WHERE l.drive_id = d.id
         ORDER BY l.run_at DESC NULLS LAST, l.id DESC LIMIT 1)
-FROM drives d JOIN runs r ON r.drive_id = d.id
-GROUP BY d.id ORDER BY d.model, d.serial)";
+FROM drives d
+JOIN (SELECT drive_id, count(*) AS runs, max(run_at) AS last_run_at FROM runs GROUP BY drive_id) s
+  ON s.drive_id = d.id
+ORDER BY d.model, d.serial)";
 
 const char* const kDigestOfRun = "SELECT digest, drive_id FROM runs WHERE id = ?1";
 
