@@ -19,8 +19,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 # The report's page is checked in a headless browser, its console view in tmux; qrxlog --help is
 # watched under strace; the run record is held against its JSON Schema.
 TEST_PACKAGES=(chromium tmux strace python3 python3-jsonschema)
-# The archive's PostgreSQL back end is tested on Debian's own server, run by the tests.
-POSTGRES_TEST_PACKAGES=(postgresql python3)
+# The archive's PostgreSQL back end is tested on Debian's own server, run by the tests; the web
+# view in headless Chromium.
+POSTGRES_TEST_PACKAGES=(postgresql python3 chromium)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
 # The package: Debian's own tools build and check it (dpkg-buildpackage asks for build-essential;
