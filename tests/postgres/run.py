@@ -335,7 +335,7 @@ class Refused(Fresh):
 
 
 class BothBackEnds(Fresh):
-    def test_history_alike_on_both_over_the_same_runs(self):
+    def test_history_and_compare_alike_on_both_over_the_same_runs(self):
         stick = make_stick(os.path.join(self.work, "stick.db"), RUNS)
         for run in RUNS:
             self.assertIn(qrxreport("archive", self.uri, run).returncode, (0, 1))
@@ -346,6 +346,17 @@ class BothBackEnds(Fresh):
                 self.assertEqual(on_postgres.returncode, on_sqlite.returncode)
                 self.assertEqual(without_database(on_postgres.stdout),
                                  without_database(on_sqlite.stdout))
+        # compare over two runs of each archive, numbered alike in both (stored in one order).
+        for pair in [("1", "2"), ("2", "3"), ("4", "5"), ("1", "5", "--force"), ("1", "99")]:
+            for json in ([], ["--json"]):
+                on_sqlite = qrxreport("compare", stick, *pair, *json)
+                on_postgres = qrxreport("compare", self.viewer_uri, *pair, *json)
+                self.assertIn(on_sqlite.returncode, (0, 1, 2, 3))
+                self.assertEqual(on_postgres.returncode, on_sqlite.returncode, pair)
+                self.assertEqual(on_postgres.stdout, on_sqlite.stdout, pair)
+        self.assertIn("New defects:       4\n", qrxreport("compare", self.uri, "1", "2").stdout)
+        # The run with findings shows their lines as its own check wrote them.
+        self.assertIn("  defect.txt, offset", qrxreport("compare", self.uri, "4", "5").stdout)
 
     def test_read_only_role_reads_but_cannot_store(self):
         qrxreport("archive", self.uri, RUNS[0], check_status=0)

@@ -13,7 +13,7 @@ struct CommandForm {
 };
 
 constexpr CommandForm kForms[] = {
-    {Command::kCompare, "compare", 2, 2, "OLD_DIR NEW_DIR"},
+    {Command::kCompare, "compare", 2, 3, "OLD_DIR NEW_DIR or DB OLD_RUN NEW_RUN"},
     {Command::kArchive, "archive", 2, 2, "DB DIR"},
     {Command::kHistory, "history", 1, 2, "DB [SERIAL]"},
     {Command::kSync, "sync", 2, 2, "FROM TO"},
@@ -90,12 +90,14 @@ std::string commands_usage() {
   return "\n"
          "  or:  qrxreport compare OLD_DIR NEW_DIR [--json] [--html FILE] [--capacity SECTORS]\n"
          "                         [--force]\n"
+         "  or:  qrxreport compare DB OLD_RUN NEW_RUN [the same options]\n"
          "  or:  qrxreport archive DB DIR\n"
          "  or:  qrxreport history DB [SERIAL] [--json]\n"
          "  or:  qrxreport sync FROM TO\n"
          "  or:  qrxreport serve DB [--listen HOST:PORT]\n"
          "compare checks both runs, then lists the defects new in NEW_DIR, those gone from\n"
          "OLD_DIR, the unchanged count, the zones that grew and the time between the runs.\n"
+         "With DB, the two runs of the archive numbered as history lists them.\n"
          "  --force              compare runs of different drives (model or serial differ)\n"
          "  --html FILE          also write a page whose map marks the new defects apart\n"
          "Exit status of compare: 0 no new defects, 1 new defects, 2 a file cannot be read or\n"

@@ -16,8 +16,8 @@ std::optional<Command> command_named(std::string_view word);
 
 struct CommandOptions {
   Command command = Command::kCompare;
-  std::vector<std::string> operands;  // compare: OLD NEW; archive: DB DIR; history: DB [SERIAL];
-                                      // sync: FROM TO
+  std::vector<std::string> operands;  // compare: OLD NEW or DB OLD NEW; archive: DB DIR; history:
+                                      // DB [SERIAL]; sync: FROM TO
   bool json = false;
   bool force = false;                        // compare: runs of different drives too
   std::string html_path;                     // compare: the page

@@ -3,8 +3,11 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "tools/qrxreport/archive.h"
+#include "tools/qrxreport/archive_compare.h"
 #include "tools/qrxreport/archive_history.h"
 #include "tools/qrxreport/archive_import.h"
 #include "tools/qrxreport/archive_sync.h"
@@ -43,6 +46,18 @@ constexpr int kNoSuchDrive = 1;
 constexpr int kCannotRead = 2;
 }  // namespace history_status
 
+// A run's number in an archive, as history shows it: a positive decimal number.
+std::optional<int64_t> run_number(const std::string& text) {
+  constexpr size_t kMostDigits = 18;
+  if (text.empty() || text.size() > kMostDigits ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int64_t number = std::stoll(text);
+  if (number == 0) return std::nullopt;
+  return number;
+}
+
 // Shared by every command's failure: one line on standard error.
 int fail(std::ostream& err, const std::string& message, int status) {
   err << "qrxreport: " << terminal_text(message) << "\n";
@@ -56,12 +71,45 @@ bool read_checked(const std::string& dir, LogFiles* files, CheckedRun* run, std:
   return true;
 }
 
+// The two runs of compare: two run directories, or two runs of an archive by their numbers.
+bool read_compared(const CommandOptions& o, CompareResult* result, LogFiles* old_files,
+                   LogFiles* new_files, std::string* error) {
+  if (o.operands.size() == 2) {
+    return read_checked(o.operands[0], old_files, &result->old_run, error) &&
+           read_checked(o.operands[1], new_files, &result->new_run, error);
+  }
+  const std::string db = shown_connection(o.operands[0]);
+  const std::unique_ptr<Archive> archive = open_archive(o.operands[0], ArchiveAccess::kRead, error);
+  if (!archive) {
+    *error = "cannot read " + db + ": " + *error;
+    return false;
+  }
+  const std::pair<const std::string*, CheckedRun*> runs[] = {{&o.operands[1], &result->old_run},
+                                                             {&o.operands[2], &result->new_run}};
+  for (const auto& [number, run] : runs) {
+    const std::optional<int64_t> id = run_number(*number);
+    bool found = false;
+    if (!id) {
+      *error = "not a run number: " + *number;
+      return false;
+    }
+    if (!archived_checked_run(archive.get(), *id, run, &found, error)) {
+      *error = "cannot read " + db + ": " + *error;
+      return false;
+    }
+    if (!found) {
+      *error = "no run " + *number + " in " + db;
+      return false;
+    }
+  }
+  return true;
+}
+
 int compare(const CommandOptions& o, std::ostream& out, std::ostream& err) {
   LogFiles old_files, new_files;
   CompareResult result;
   std::string error;
-  if (!read_checked(o.operands[0], &old_files, &result.old_run, &error) ||
-      !read_checked(o.operands[1], &new_files, &result.new_run, &error)) {
+  if (!read_compared(o, &result, &old_files, &new_files, &error)) {
     return fail(err, error, compare_status::kCannotRead);
   }
   result.same_drive = same_drive(result.old_run.summary, result.new_run.summary);

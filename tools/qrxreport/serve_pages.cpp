@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tools/qrxreport/archive_compare.h"
 #include "tools/qrxreport/compare.h"
 #include "tools/qrxreport/escape.h"
 #include "tools/qrxreport/html_parts.h"
@@ -55,25 +56,6 @@ std::string pager(const std::string& base, size_t page, size_t total) {
 std::pair<size_t, size_t> page_range(size_t page, size_t total) {
   const size_t first = std::min(total, (page - 1) * kRowsPerPage);
   return {first, std::min(total, first + kRowsPerPage)};
-}
-
-// What the map needs of a run: its distinct defects and the zones that hold them.
-Summary defects_summary(const ArchivedRun& run) {
-  Summary summary;
-  summary.lbas = run.lbas;
-  summary.distinct = run.lbas.size();
-  for (uint64_t lba : run.lbas) {
-    const uint64_t zone = lba / kSectorsPerZone;
-    if (summary.zones.empty() || summary.zones.back().zone != zone) {
-      summary.zones.push_back({zone, 0});
-    }
-    ++summary.zones.back().defects;
-  }
-  if (!run.lbas.empty()) {
-    summary.lowest_lba = run.lbas.front();
-    summary.highest_lba = run.lbas.back();
-  }
-  return summary;
 }
 
 std::string map_section(const ZoneMap& map) {
@@ -204,7 +186,7 @@ std::string drive_page(int64_t drive_id, const DriveRuns& drive, const ArchivedR
   }
   html += "</table>\n" + pager("/drive/" + std::to_string(drive_id) + "?", page, drive.runs.size());
   html += "<h2>Defects per zone in the latest run</h2>\n" +
-          map_section(make_zone_map(defects_summary(latest), std::nullopt));
+          map_section(make_zone_map(summary_of_stored(latest, ""), std::nullopt));
   return html + html_page_end();
 }
 
@@ -238,13 +220,13 @@ std::string run_page(const StoredRun& stored) {
     html += "</ol>\n";
   }
   html += "<h2>Defects per zone</h2>\n" +
-          map_section(make_zone_map(defects_summary(run), std::nullopt));
+          map_section(make_zone_map(summary_of_stored(run, ""), std::nullopt));
   return html + html_page_end();
 }
 
 std::string compare_page(const StoredRun& old_run, const StoredRun& new_run) {
-  const Summary before = defects_summary(old_run.run);
-  const Summary after = defects_summary(new_run.run);
+  const Summary before = summary_of_stored(old_run.run, "");
+  const Summary after = summary_of_stored(new_run.run, "");
   const Comparison c = compare_runs(before, after);
   std::string html =
       html_page_start("Runs " + std::to_string(old_run.history.run) + " and " +
