@@ -9,14 +9,19 @@
 # in a clean Debian 12 chroot, tries it there and removes it again; `./build.sh test-pc` runs
 # qrxlog on a QEMU PC (tests/pc/run.sh). `./build.sh usb-image` writes the bootable USB stick image
 # build/qrxlog-usb.img; `./build.sh test-usb` boots it in QEMU and checks its runs.
+# `./build.sh test-postgres` tests qrxreport's PostgreSQL archive on a server of its own.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpci-dev libsqlite3-dev nlohmann-json3-dev)
+          libncurses-dev libpci-dev libsqlite3-dev libpq-dev libcpp-httplib-dev
+          nlohmann-json3-dev)
 # The report's page is checked in a headless browser, its console view in tmux; qrxlog --help is
 # watched under strace; the run record is held against its JSON Schema.
 TEST_PACKAGES=(chromium tmux strace python3 python3-jsonschema)
+# The archive's PostgreSQL back end is tested on Debian's own server, run by the tests; the web
+# view in headless Chromium.
+POSTGRES_TEST_PACKAGES=(postgresql python3 chromium)
 # The hardening runs: the fuzzers are built with clang's libFuzzer, the tests run under valgrind.
 HARDENING_PACKAGES=(clang libclang-rt-14-dev valgrind)
 # The package: Debian's own tools build and check it (dpkg-buildpackage asks for build-essential;
@@ -92,6 +97,15 @@ run_tests() {
   ctest --preset "$preset" -j "$(nproc)"
 }
 
+# qrxreport's archive on a real PostgreSQL server that the tests make, start, kill and stop.
+test_postgres() {
+  install_missing "${PACKAGES[@]}" "${POSTGRES_TEST_PACKAGES[@]}"
+  configure_and_build release --target qrxreport qrxsim qrxlogimage
+  local work=build/postgres-test
+  rm -rf "$work"
+  python3 tests/postgres/run.py --build build/release --work "$work"
+}
+
 # The fuzzers for a bounded time each, then every test executable under valgrind's memcheck.
 hardening() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${HARDENING_PACKAGES[@]}"
@@ -154,9 +168,10 @@ case "${1:-}" in
   package) package ;;
   test-package) test_package ;;
   test-pc) test_pc ;;
+  test-postgres) test_postgres ;;
   *)
     echo "usage: ./build.sh demo | test [asan] | hardening | package | test-package | test-pc |" \
-      "usb-image | test-usb" >&2
+      "test-postgres | usb-image | test-usb" >&2
     exit 2
     ;;
 esac

@@ -282,8 +282,10 @@ TEST(QrxreportCommandLine, CommandsTakeTheirOwnOptionsAndOperands) {
     std::string error;  // empty: parses
   } cases[] = {
       {{"compare", "a", "b", "--json", "--force", "--html", "p.html", "--capacity", "100"}, ""},
-      {{"compare", "a"}, "compare takes OLD_DIR NEW_DIR, given 1 operand"},
-      {{"compare", "a", "b", "c"}, "compare takes OLD_DIR NEW_DIR, given 3 operands"},
+      {{"compare", "a"}, "compare takes OLD_DIR NEW_DIR or DB OLD_RUN NEW_RUN, given 1 operand"},
+      {{"compare", "db", "1", "2", "--json"}, ""},
+      {{"compare", "a", "b", "c", "d"},
+       "compare takes OLD_DIR NEW_DIR or DB OLD_RUN NEW_RUN, given 4 operands"},
       {{"compare", "a", "b", "--capacity", "0"},
        "--capacity '0' is not a sector count from 1 to 2^48"},
       {{"compare", "a", "b", "--html"}, "--html needs a value"},
@@ -295,6 +297,13 @@ TEST(QrxreportCommandLine, CommandsTakeTheirOwnOptionsAndOperands) {
       {{"history"}, "history takes DB [SERIAL], given 0 operands"},
       {{"history", "db", "--force"}, "history takes no option --force"},
       {{"history", "--help"}, ""},
+      {{"sync", "a.db", "postgresql://"}, ""},
+      {{"sync", "a.db"}, "sync takes FROM TO, given 1 operand"},
+      {{"sync", "a.db", "b.db", "--json"}, "sync takes no option --json"},
+      {{"serve", "a.db", "--listen", "127.0.0.1:0"}, ""},
+      {{"serve", "a.db", "--listen"}, "--listen needs a value"},
+      {{"serve", "a.db", "b.db"}, "serve takes DB, given 2 operands"},
+      {{"history", "db", "--listen", "x:1"}, "history takes no option --listen"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"qrxreport"};

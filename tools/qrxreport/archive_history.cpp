@@ -2,10 +2,8 @@
 
 #include <cstdio>
 
-#include "tools/qrxreport/archive_schema.h"
 #include "tools/qrxreport/escape.h"
 #include "tools/qrxreport/json_parts.h"
-#include "tools/qrxreport/sqlite_db.h"
 #include "tools/qrxreport/summary_text.h"
 
 namespace qrxreport {
@@ -14,89 +12,12 @@ namespace {
 // What a partial run left out stands under its row, below the date.
 constexpr const char* kNoteIndent = "          ";
 
-std::optional<std::string> optional_text(const Statement& s, int column) {
-  if (s.is_null(column)) return std::nullopt;
-  return s.text(column);
-}
-
-bool open_for_reading(const std::string& path, SqliteDb* db, std::string* error) {
-  return db->open(path, false, error) && open_archive_for_reading(db, error);
-}
-
-// What a run left out, in the order the report said it.
-bool read_left_out(Statement* notes, RunHistory* run) {
-  notes->reset();
-  notes->bind(1, run->run);
-  int status;
-  while ((status = notes->step()) == SQLITE_ROW) run->left_out.push_back(notes->text(0));
-  return status == SQLITE_DONE;
-}
-
 // The history document's head: its command, status and database.
 std::string history_head(const std::string& path, int exit_status) {
   return json_head("history", exit_status) + "  \"database\": " + json_string(path) + ",\n";
 }
 
 }  // namespace
-
-bool list_drives(const std::string& path, std::vector<DriveHistory>* drives, std::string* error) {
-  SqliteDb db;
-  if (!open_for_reading(path, &db, error)) return false;
-  Statement s(db, R"(
-SELECT d.model, d.serial, count(*), min(r.run_at), max(r.run_at),
-       (SELECT l.distinct_defects FROM runs l WHERE l.drive_id = d.id
-        ORDER BY l.run_at DESC, l.id DESC LIMIT 1)
-FROM drives d JOIN runs r ON r.drive_id = d.id
-GROUP BY d.id ORDER BY d.model, d.serial)");
-  int status;
-  while ((status = s.step()) == SQLITE_ROW) {
-    drives->push_back({s.text(0), s.text(1), static_cast<uint64_t>(s.integer(2)),
-                       optional_text(s, 3), optional_text(s, 4),
-                       static_cast<uint64_t>(s.integer(5))});
-  }
-  if (status == SQLITE_DONE) return true;
-  *error = db.error_text();
-  return false;
-}
-
-bool list_runs(const std::string& path, const std::string& serial, std::vector<DriveRuns>* drives,
-               std::string* error) {
-  SqliteDb db;
-  if (!open_for_reading(path, &db, error)) return false;
-  Statement s(db, R"(
-SELECT d.model, d.serial, r.id, r.run_at, r.records, r.distinct_defects, r.new_defects, r.agree,
-       (SELECT count(*) FROM findings f WHERE f.run_id = r.id), r.source, r.digest, r.imported_at,
-       r.failed_commands
-FROM drives d JOIN runs r ON r.drive_id = d.id
-WHERE d.serial = ?1 OR rtrim(d.serial) = ?1
-ORDER BY d.model, d.serial, r.run_at, r.id)");
-  s.bind(1, serial);
-  Statement notes(db, "SELECT text FROM left_out WHERE run_id = ?1 ORDER BY position");
-  int status;
-  while ((status = s.step()) == SQLITE_ROW) {
-    if (drives->empty() || drives->back().model != s.text(0) ||
-        drives->back().serial != s.text(1)) {
-      drives->push_back({s.text(0), s.text(1), {}});
-    }
-    RunHistory run;
-    run.run = s.integer(2);
-    run.run_at = optional_text(s, 3);
-    run.records = static_cast<uint64_t>(s.integer(4));
-    run.distinct_defects = static_cast<uint64_t>(s.integer(5));
-    if (!s.is_null(6)) run.growth = static_cast<uint64_t>(s.integer(6));
-    run.agree = s.integer(7) != 0;
-    run.findings = static_cast<uint64_t>(s.integer(8));
-    run.source = s.text(9);
-    run.digest = s.text(10);
-    run.imported_at = s.text(11);
-    if (!s.is_null(12)) run.failed_commands = static_cast<uint64_t>(s.integer(12));
-    if (!read_left_out(&notes, &run)) break;
-    drives->back().runs.push_back(run);
-  }
-  if (status == SQLITE_DONE) return true;
-  *error = db.error_text();
-  return false;
-}
 
 std::string drives_text(const std::string& path, const std::vector<DriveHistory>& drives) {
   std::string out = "qrxreport history: " + terminal_text(path) + "\n";

@@ -1,4 +1,5 @@
-// `qrxreport history`: the drives of an archive, or one drive's runs in time order.
+// `qrxreport history`: the drives of an archive, or one drive's runs in time order, as text or
+// JSON (archive.h reads them).
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,6 @@ struct DriveRuns {
   std::string model, serial;
   std::vector<RunHistory> runs;  // in time order; runs without a date first
 };
-
-// Every drive, by model and serial.
-bool list_drives(const std::string& path, std::vector<DriveHistory>* drives, std::string* error);
-// The drives whose serial is `serial`, with or without its trailing blanks.
-bool list_runs(const std::string& path, const std::string& serial, std::vector<DriveRuns>* drives,
-               std::string* error);
 
 std::string drives_text(const std::string& path, const std::vector<DriveHistory>& drives);
 std::string runs_text(const std::string& path, const std::string& serial,

@@ -94,7 +94,7 @@ bool insert_details(const SqliteDb& db, const ArchivedRun& run, int64_t run_id,
     finding.bind(1, run_id)
         .bind(2, static_cast<int64_t>(k + 1))
         .bind(3, run.findings[k].file)
-        .bind(4, finding_line(run.findings[k]));
+        .bind(4, run.findings[k].line);
     if (!finding.run()) return failed(db, error);
   }
   return store_left_out(db, run_id, run.left_out, error);
@@ -114,7 +114,7 @@ ArchivedRun archived_run(const LogFiles& files, const Summary& summary,
   run.records = summary.records;
   run.sorted_keys = summary.sorted.size();
   run.lbas = summary.lbas;
-  run.findings = findings;
+  for (const Finding& f : findings) run.findings.push_back({f.file, finding_line(f)});
   if (summary.record) run.failed_commands = summary.record->failed.total;
   run.left_out = left_out_notes(left_out(summary));
   run.source = files.dir;

@@ -13,6 +13,12 @@
 
 namespace qrxreport {
 
+// A finding as the archive keeps it: its file and its whole line.
+struct StoredFinding {
+  std::string file, line;
+  bool operator==(const StoredFinding&) const = default;
+};
+
 // What the archive keeps of a run.
 struct ArchivedRun {
   std::string digest;  // run_digest of its five files
@@ -21,7 +27,7 @@ struct ArchivedRun {
   uint64_t records = 0;
   uint64_t sorted_keys = 0;
   std::vector<uint64_t> lbas;  // distinct, ascending
-  std::vector<Finding> findings;
+  std::vector<StoredFinding> findings;
   std::optional<uint64_t> failed_commands;  // from the run record; none without one
   std::vector<std::string> left_out;        // what a partial run left out, as the report says it
   std::string source;                       // the directory it came from

@@ -94,17 +94,7 @@ bool read_state(const SqliteDb& db, ArchiveState* state, std::string* error) {
 }
 
 bool check_archive(const ArchiveState& state, std::string* error) {
-  if (state.application_id != kArchiveApplicationId) {
-    *error = "the database is not a qrxreport archive";
-    return false;
-  }
-  if (state.version > kArchiveSchemaVersion || state.version < 1) {
-    *error = "the archive has schema version " + std::to_string(state.version) +
-             ", which this qrxreport does not know (it knows 1 to " +
-             std::to_string(kArchiveSchemaVersion) + ")";
-    return false;
-  }
-  return true;
+  return check_archive_version(state.application_id, state.version, error);
 }
 
 bool set_version(SqliteDb* db, int version, std::string* error) {
@@ -173,6 +163,20 @@ bool open_archive_for_reading(SqliteDb* db, std::string* error) {
   *error = "the archive has schema version " + std::to_string(state.version) +
            " and cannot be upgraded to " + std::to_string(kArchiveSchemaVersion) + ": " + *error;
   return false;
+}
+
+bool check_archive_version(int64_t application_id, int64_t version, std::string* error) {
+  if (application_id != kArchiveApplicationId) {
+    *error = "the database is not a qrxreport archive";
+    return false;
+  }
+  if (version > kArchiveSchemaVersion || version < 1) {
+    *error = "the archive has schema version " + std::to_string(version) +
+             ", which this qrxreport does not know (it knows 1 to " +
+             std::to_string(kArchiveSchemaVersion) + ")";
+    return false;
+  }
+  return true;
 }
 
 bool store_left_out(const SqliteDb& db, int64_t run_id, const std::vector<std::string>& notes,

@@ -17,6 +17,10 @@ constexpr int kArchiveApplicationId = 0x51525852;
 // out (table left_out) and the failed drive commands of its run record (runs.failed_commands).
 constexpr int kArchiveSchemaVersion = 3;
 
+// True for the application tag of an archive and a schema version this qrxreport knows; false,
+// with the reason, otherwise. Both back ends keep the same tag and version.
+bool check_archive_version(int64_t application_id, int64_t version, std::string* error);
+
 // Within a write transaction: makes the schema in an empty database, or upgrades an archive of
 // an older version. False, with the reason, for a database that is not an archive or is newer.
 bool prepare_archive_schema(SqliteDb* db, std::string* error);

@@ -1,4 +1,4 @@
-// The command lines of qrxreport's commands: compare, archive, history.
+// The command lines of qrxreport's commands: compare, archive, history, sync, serve.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +9,20 @@
 
 namespace qrxreport {
 
-enum class Command { kCompare, kArchive, kHistory };
+enum class Command { kCompare, kArchive, kHistory, kSync, kServe };
 
 // The command that `word` (the first argument) names, if any.
 std::optional<Command> command_named(std::string_view word);
 
 struct CommandOptions {
   Command command = Command::kCompare;
-  std::vector<std::string> operands;  // compare: OLD NEW; archive: DB DIR; history: DB [SERIAL]
+  std::vector<std::string> operands;  // compare: OLD NEW or DB OLD NEW; archive: DB DIR; history:
+                                      // DB [SERIAL]; sync: FROM TO
   bool json = false;
   bool force = false;                        // compare: runs of different drives too
   std::string html_path;                     // compare: the page
   std::optional<uint64_t> capacity_sectors;  // compare: the map's reach
+  std::string listen;                        // serve: HOST:PORT
   bool help = false;
 };
 
