@@ -407,6 +407,7 @@ std::string sim_options_help() {
       "2 for a bad option, 3 when the program waits for a key and none is left, 8 when\n"
       "a simulated device recorded protocol violations (listed on standard error),\n"
       "whatever the program's; short of those, 12 when the configuration names\n"
-      "another board than the simulated one (each mismatch on a line of its own).\n";
+      "another board than the simulated one (each mismatch on a line of its own).\n"
+      "A standard output that cannot be written is a file failure too: 1.\n";
   return text;
 }

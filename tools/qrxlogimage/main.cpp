@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/stdout_check.h"
 #include "tools/qrxlogimage/record_list.h"
 
 namespace {
@@ -19,16 +20,15 @@ constexpr const char* kUsage =
     "[OTHER]]\", in decimal or 0x hexadecimal; '#' starts a comment.\n"
     "  --state BYTE   header byte 6 (default 0x21: recorded)\n"
     "  --step BYTE    header byte 7 (default 0x41: all tests passed)\n"
-    "Exit status: 0 written, 2 a bad command line or record, or the image cannot be written.\n";
+    "Exit status: 0 written, 2 a bad command line or record, or the image or the standard\n"
+    "output cannot be written.\n";
 
 int usage_error(const std::string& message) {
   std::cerr << "qrxlogimage: " << message << "\n" << kUsage;
   return kBadInput;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int log_image_main(int argc, char** argv) {
   uint8_t state = sim::LogImageBuilder::kStateRecorded;
   uint8_t step = sim::LogImageBuilder::kStepAllPassed;
   std::string image_path, records_path;
@@ -74,4 +74,11 @@ int main(int argc, char** argv) {
     return kBadInput;
   }
   return kWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = log_image_main(argc, argv);
+  return platform::close_stdout("qrxlogimage") ? status : kBadInput;
 }

@@ -99,7 +99,9 @@ std::string commands_usage() {
          "3 stored, its files agree but the run is partial.\n"
          "history lists the drives in DB, or the runs of the drive with SERIAL in time order.\n"
          "Exit status: 0 listed, 1 no drive has SERIAL, 2 the database cannot be read or a bad\n"
-         "command line.\n";
+         "command line.\n"
+         "The report and every command end with status 2 when their standard output cannot be\n"
+         "written (a full disk, a closed pipe).\n";
 }
 
 }  // namespace qrxreport
