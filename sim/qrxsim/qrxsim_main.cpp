@@ -40,7 +40,8 @@ int sim_main(int argc, char** argv) {
   // Last of the checks, since it makes the file when it is missing.
   int screen_fd = -1;
   if (!options.screen_path.empty()) {
-    screen_fd = open_screen_file(options.screen_path, &error);
+    screen_fd = open_screen_file(
+        options.screen_path, run_files(options.image_path, options.machine.c_drive_dir), &error);
     if (screen_fd < 0) return usage_error("option --screen: " + error);
   }
   options.machine.board.record_control_bytes = false;  // nothing reads them back here

@@ -29,9 +29,9 @@ TEST(ToolsOnAFullDisk, EveryCommandThatCannotWriteItsOutputSaysSoAndFails) {
   const std::string dir = shell_quoted((scratch.path() / "run").string());
   const std::string db = shell_quoted((scratch.path() / "archive.db").string());
   const std::string page = shell_quoted((scratch.path() / "page.html").string());
-  ASSERT_EQ(run_shell(shell_quoted(QRX_QRXREPORT_BUILT) + " archive " + db + " " + dir +
-                      " > /dev/null"),
-            0);
+  ASSERT_EQ(
+      run_shell(shell_quoted(QRX_QRXREPORT_BUILT) + " archive " + db + " " + dir + " > /dev/null"),
+      0);
 
   const std::vector<FullCase> cases = {
       {QRX_QRXREPORT_BUILT, dir, 2},
@@ -56,9 +56,9 @@ TEST(ToolsOnAFullDisk, EveryCommandThatCannotWriteItsOutputSaysSoAndFails) {
   for (const FullCase& c : cases) {
     const std::string name = fs::path(c.program).filename().string();
     SCOPED_TRACE(name + " " + c.args);
-    EXPECT_EQ(run_shell(shell_quoted(c.program) + " " + c.args + " > /dev/full 2> " +
-                        shell_quoted(err)),
-              c.status);
+    EXPECT_EQ(
+        run_shell(shell_quoted(c.program) + " " + c.args + " > /dev/full 2> " + shell_quoted(err)),
+        c.status);
     EXPECT_EQ(read_bytes(err).rfind(name + ": cannot write the standard output"), 0u)
         << read_bytes(err);
     EXPECT_EQ(count_of(read_bytes(err), "\n"), 1u) << read_bytes(err);
