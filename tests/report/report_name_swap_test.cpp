@@ -1,0 +1,92 @@
+// The swap loop: while another thread exchanges an input's name with a FIFO's again and again,
+// qrxreport on the run's folder and qrxsim on a drive image run 200 times. None may hang, and the
+// FIFO is never opened: each name is looked at without opening it, and only the very file looked
+// at is opened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "sim/log_image.h"
+#include "tests/report/command_runner.h"
+#include "tests/report/log_fixture.h"
+#include "tests/report/name_swapper.h"
+#include "tests/support/test_backend.h"
+
+namespace report_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRuns = 200;
+// Far beyond a run of either tool on these few records: only a run blocked on the FIFO ends so.
+constexpr const char* kBound = "timeout 60 ";
+constexpr int kTimedOut = 124;
+
+class NameSwapLoop : public ::testing::Test {
+ protected:
+  // Runs `command` kRuns times while `name` and a FIFO beside it swap names; returns how often
+  // each exit status came. The FIFO is never opened.
+  std::map<int, int> statuses_while_swapped(const fs::path& name, const std::string& command) {
+    const fs::path fifo = name.parent_path() / "fifo";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const OpenWatch watch(fifo);
+    std::map<int, int> statuses;
+    {
+      const NameSwapper swapper(name, fifo);
+      for (int k = 0; k < kRuns; ++k) ++statuses[run_shell(kBound + command)];
+      EXPECT_GT(swapper.swaps(), 0u);
+    }
+    EXPECT_EQ(watch.opens(), 0) << "the FIFO was opened";
+    // The watch sees an open that is made.
+    close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    EXPECT_EQ(watch.opens(), 1);
+    EXPECT_EQ(statuses.count(kTimedOut), 0u) << statuses[kTimedOut] << " runs hung on the FIFO";
+    return statuses;
+  }
+  test_support::ScratchDir scratch_;
+};
+
+TEST_F(NameSwapLoop, QrxreportNeverOpensAFifoSwappedForOneOfTheRunsFiles) {
+  FixtureRun run;
+  for (uint64_t k = 0; k < 10; ++k) run.records.push_back({700 + 5 * k, 1});
+  const fs::path dir = scratch_.path() / "run";
+  write_files(dir, render(run));
+  const std::string err = (scratch_.path() / "err").string();
+  for (const char* name : {"defect.bin", "sorted.txt", "defect.dft"}) {
+    SCOPED_TRACE(name);
+    const std::map<int, int> statuses = statuses_while_swapped(
+        dir / name, shell_quoted(QRX_QRXREPORT_BUILT) + " " + shell_quoted(dir.string()) +
+                        " > /dev/null 2>> " + shell_quoted(err));
+    // The file read (agree), or the FIFO refused: nothing else.
+    for (const auto& [status, count] : statuses) {
+      EXPECT_TRUE(status == 0 || status == 2) << status << " (" << count << " runs)";
+    }
+    fs::remove(dir / "fifo");
+  }
+  // Every refusal says why.
+  const std::string refusals = read_bytes(err);
+  EXPECT_EQ(count_of(refusals, "qrxreport: "), count_of(refusals, ": not a regular file\n"))
+      << refusals;
+}
+
+TEST_F(NameSwapLoop, QrxsimNeverOpensAFifoSwappedForItsDriveImage) {
+  sim::LogImageBuilder image;
+  image.marker(sim::LogImageBuilder::kStateRecorded, sim::LogImageBuilder::kStepAllPassed);
+  for (uint64_t k = 0; k < 10; ++k) image.add(900 + 3 * k, 1, 0);
+  const fs::path image_path = scratch_.path() / "drive.img";
+  ASSERT_TRUE(sim::write_image_file(image_path.string(), image.build()));
+  fs::create_directories(scratch_.path() / "defects");
+  statuses_while_swapped(
+      image_path, "sh -c " + shell_quoted("cd " + shell_quoted(scratch_.path().string()) + " && " +
+                                          shell_quoted(QRX_QRXSIM_BUILT) +
+                                          " --headless --keys esc,esc --image "
+                                          "drive.img > /dev/null 2>&1"));
+}
+
+}  // namespace
+}  // namespace report_test
