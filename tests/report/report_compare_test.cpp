@@ -295,6 +295,14 @@ TEST(QrxreportCommandLine, CommandsTakeTheirOwnOptionsAndOperands) {
       {{"history"}, "history takes DB [SERIAL], given 0 operands"},
       {{"history", "db", "--force"}, "history takes no option --force"},
       {{"history", "--help"}, ""},
+      // An empty path would be the current directory, or for SQLite a temporary database.
+      {{"compare", "", "b"}, "compare: an empty path names no file"},
+      {{"compare", "a", ""}, "compare: an empty path names no file"},
+      {{"compare", "a", "b", "--html", ""}, "--html: an empty path names no file"},
+      {{"archive", "", "dir"}, "archive: an empty path names no file"},
+      {{"archive", "db", ""}, "archive: an empty path names no file"},
+      {{"history", ""}, "history: an empty path names no file"},
+      {{"history", "db", ""}, ""},  // a serial, not a path
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"qrxreport"};

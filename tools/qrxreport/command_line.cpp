@@ -10,12 +10,13 @@ struct CommandForm {
   std::string_view name;
   size_t min_operands, max_operands;
   std::string_view operands;  // as the usage line names them
+  size_t path_operands;       // the first ones name files or directories
 };
 
 constexpr CommandForm kForms[] = {
-    {Command::kCompare, "compare", 2, 2, "OLD_DIR NEW_DIR"},
-    {Command::kArchive, "archive", 2, 2, "DB DIR"},
-    {Command::kHistory, "history", 1, 2, "DB [SERIAL]"},
+    {Command::kCompare, "compare", 2, 2, "OLD_DIR NEW_DIR", 2},
+    {Command::kArchive, "archive", 2, 2, "DB DIR", 2},
+    {Command::kHistory, "history", 1, 2, "DB [SERIAL]", 1},
 };
 
 const CommandForm& form_of(Command command) {
@@ -56,7 +57,7 @@ bool parse_command_options(int argc, const char* const* argv, CommandOptions* op
       options->force = true;
     } else if (arg == "--html" && compare) {
       const char* path = value(arg);
-      if (path == nullptr) return false;
+      if (path == nullptr || !named_path(arg, path, error)) return false;
       options->html_path = path;
     } else if (arg == "--capacity" && compare) {
       const char* text = value(arg);
@@ -76,6 +77,9 @@ bool parse_command_options(int argc, const char* const* argv, CommandOptions* op
     *error = name + " takes " + std::string(form.operands) + ", given " + std::to_string(n) +
              (n == 1 ? " operand" : " operands");
     return false;
+  }
+  for (size_t k = 0; k < form.path_operands; ++k) {
+    if (!named_path(name, options->operands[k], error)) return false;
   }
   return true;
 }
