@@ -74,6 +74,25 @@ TEST_F(NameSwapLoop, QrxreportNeverOpensAFifoSwappedForOneOfTheRunsFiles) {
       << refusals;
 }
 
+TEST_F(NameSwapLoop, QrxreportNeverOpensAFifoSwappedForItsArchive) {
+  FixtureRun run;
+  for (uint64_t k = 0; k < 10; ++k) run.records.push_back({300 + 7 * k, 1});
+  write_files(scratch_.path() / "run", render(run));
+  const std::string db = (scratch_.path() / "archive.db").string();
+  ASSERT_EQ(qrxreport_in_process({"archive", db, (scratch_.path() / "run").string()}).status, 0);
+  const std::string err = (scratch_.path() / "err").string();
+  const std::map<int, int> statuses = statuses_while_swapped(
+      db, shell_quoted(QRX_QRXREPORT_BUILT) + " history " + shell_quoted(db) +
+              " FX123456 > /dev/null 2>> " + shell_quoted(err));
+  for (const auto& [status, count] : statuses) {
+    EXPECT_TRUE(status == 0 || status == 2) << status << " (" << count << " runs)";
+  }
+  const std::string refusals = read_bytes(err);
+  EXPECT_EQ(count_of(refusals, "qrxreport: "),
+            count_of(refusals, ": cannot open it: not a regular file\n"))
+      << refusals;
+}
+
 TEST_F(NameSwapLoop, QrxsimNeverOpensAFifoSwappedForItsDriveImage) {
   sim::LogImageBuilder image;
   image.marker(sim::LogImageBuilder::kStateRecorded, sim::LogImageBuilder::kStepAllPassed);

@@ -1,6 +1,9 @@
 #include "tools/qrxreport/sqlite_db.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include "tools/qrxreport/sqlite_checked_open.h"
 
 namespace qrxreport {
 
@@ -9,6 +12,10 @@ SqliteDb::~SqliteDb() {
 }
 
 bool SqliteDb::open(const std::string& path, bool create, std::string* error) {
+  if (!use_checked_sqlite_open()) {
+    *error = "this SQLite does not let its files be opened only after they are looked at";
+    return false;
+  }
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = db_ == nullptr ? "out of memory" : error_text();
@@ -51,6 +58,7 @@ std::string SqliteDb::error_text() const {
              std::to_string(kBusyTimeoutMs / 1000) + " s";
     case SQLITE_CANTOPEN: {
       const int os_error = sqlite3_system_errno(db_);
+      if (os_error == EINVAL) return "cannot open it: not a regular file";
       return "cannot open it" + (os_error != 0 ? ": " + std::string(std::strerror(os_error)) : "");
     }
     case SQLITE_FULL:
