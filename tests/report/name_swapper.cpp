@@ -16,7 +16,11 @@ namespace report_test {
 NameSwapper::NameSwapper(std::filesystem::path a, std::filesystem::path b)
     : a_(std::move(a)), b_(std::move(b)) {
   thread_ = std::thread([this] {
-    while (!stop_ && exchange()) ++swaps_;
+    while (!stop_ && exchange()) {
+      ++swaps_;
+      // Lets the thread that starts the runs go on where threads take turns (under valgrind).
+      std::this_thread::yield();
+    }
   });
 }
 
