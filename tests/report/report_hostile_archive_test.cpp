@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -154,36 +156,46 @@ TEST(SqliteStatement, OneThatDidNotPrepareIsNeverUsed) {
 }
 
 // A first import that the disk stops leaves no database: an empty file would pass for an
-// archive to nobody, and stop the next import on a stick that has room again.
-TEST_F(HostileArchive, FailedFirstImportRemovesTheDatabaseItMade) {
-  const std::string run = run_dir("run", 100);
-  const std::string archive = shell_quoted(QRX_QRXREPORT_BUILT) + " archive ";
-  // The shell ignores the signal of a file beyond its size limit, so that the write fails.
-  const std::string no_room = "trap '' XFSZ; ulimit -f 0; exec " + archive;
-  EXPECT_EQ(run_shell(no_room + shell_quoted(db()) + " " + shell_quoted(run) + " 2> /dev/null"), 2);
-  EXPECT_FALSE(fs::exists(db()));
-  EXPECT_FALSE(fs::exists(db() + "-journal"));
-
-  // An empty file that was there before stays.
-  write_bytes(db(), "");
-  EXPECT_EQ(run_shell(no_room + shell_quoted(db()) + " " + shell_quoted(run) + " 2> /dev/null"), 2);
-  EXPECT_TRUE(fs::exists(db()));
-
+// archive to nobody, and stop the next import on a stick that has room again. An empty file that
+// was there before stays.
+TEST_F(HostileArchive, FailedFirstImportOnAFullDiskRemovesTheDatabaseItMade) {
   if (geteuid() != 0 || run_shell("unshare -m true 2> /dev/null") != 0) {
     GTEST_SKIP() << "a full file system needs root and a mount namespace (unshare -m)";
   }
-  // A file system with no block left: the database file is made, its first page is not.
+  const std::string run = shell_quoted(run_dir("run", 100));
+  const std::string archive = shell_quoted(QRX_QRXREPORT_BUILT) + " archive ";
+  // A file system with no block left: a database file is made, its first page is not.
   const fs::path stick = scratch_.path() / "stick";
   fs::create_directories(stick);
-  const std::string listing = (scratch_.path() / "listing").string();
-  const std::string inside =
-      "mount -t tmpfs -o size=64k full " + shell_quoted(stick.string()) + " && (cat /dev/zero > " +
-      shell_quoted((stick / "filler").string()) + " 2> /dev/null; " + archive +
-      shell_quoted((stick / "archive.db").string()) + " " + shell_quoted(run) +
-      " 2> /dev/null; echo $? > " + shell_quoted(listing) + "; ls -A " +
-      shell_quoted(stick.string()) + " >> " + shell_quoted(listing) + ")";
+  const std::string in_stick = shell_quoted(stick.string()) + "/";
+  const std::string listing = shell_quoted((scratch_.path() / "listing").string());
+  const std::string inside = "mount -t tmpfs -o size=64k full " + in_stick + " && touch " +
+                             in_stick + "kept.db && (cat /dev/zero > " + in_stick +
+                             "filler 2> /dev/null; " + archive + in_stick + "archive.db " + run +
+                             " 2> /dev/null; echo $? > " + listing + "; " + archive + in_stick +
+                             "kept.db " + run + " 2> /dev/null; echo $? >> " + listing +
+                             "; ls -A " + in_stick + " >> " + listing + ")";
   EXPECT_EQ(run_shell("unshare -m sh -c " + shell_quoted(inside)), 0);
-  EXPECT_EQ(read_bytes(listing), "2\nfiller\n");
+  EXPECT_EQ(read_bytes(scratch_.path() / "listing"), "2\n2\nfiller\nkept.db\n");
+}
+
+// The same with a file size limit, which needs no root. Valgrind's own log is a file that the
+// limit would stop as well: under valgrind this part is left to the full disk above.
+TEST_F(HostileArchive, FailedFirstImportBeyondTheFileSizeLimitRemovesTheDatabaseItMade) {
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::strstr(preload, "vgpreload") != nullptr) {
+    GTEST_SKIP() << "under valgrind, whose log a file size limit stops too";
+  }
+  const std::string run = run_dir("run", 100);
+  // The shell ignores the signal of a file beyond its size limit, so that the write fails.
+  const std::string no_room =
+      "trap '' XFSZ; ulimit -f 0; exec " + shell_quoted(QRX_QRXREPORT_BUILT) + " archive ";
+  EXPECT_EQ(run_shell(no_room + shell_quoted(db()) + " " + shell_quoted(run) + " 2> /dev/null"), 2);
+  EXPECT_FALSE(fs::exists(db()));
+  EXPECT_FALSE(fs::exists(db() + "-journal"));
+  write_bytes(db(), "");
+  EXPECT_EQ(run_shell(no_room + shell_quoted(db()) + " " + shell_quoted(run) + " 2> /dev/null"), 2);
+  EXPECT_TRUE(fs::exists(db()));
 }
 
 }  // namespace
