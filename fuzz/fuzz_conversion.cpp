@@ -82,7 +82,8 @@ struct Scenario {
 Scenario scenario_from(FuzzedDataProvider& in) {
   Scenario s;
   // A fixed day, so that an input always gives the same run (sorted.txt holds the date).
-  s.options.fixed_calendar = true;
+  s.options.fixed_date = true;
+  s.options.fixed_time = true;
   s.options.calendar = {2004, 2, 3, 9, 5, 7, 0};
   sim::DriveOptions& drive = s.options.drive;
   sim::DriveFaults& faults = drive.faults;

@@ -26,7 +26,7 @@ AtaDrive::AtaDrive(VirtualClock& clock, const DriveOptions& options)
     : clock_(clock),
       image_(options.image_path.empty() ? DriveImage(options.image)
                                         : DriveImage(options.image_path)),
-      capacity_(options.capacity_sectors.value_or(image_.sectors())),
+      capacity_(options.capacity_sectors ? uint64_t{*options.capacity_sectors} : image_.sectors()),
       model_(options.model),
       serial_(options.serial),
       timing_(options.timing),

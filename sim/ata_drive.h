@@ -113,7 +113,7 @@ class AtaDrive {
 
   VirtualClock& clock_;
   DriveImage image_;
-  uint32_t capacity_;
+  uint64_t capacity_;  // an image's sectors, beyond what 28-bit LBAs reach when it is large
   std::string model_;
   std::string serial_;
   DriveTiming timing_;

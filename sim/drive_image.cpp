@@ -1,23 +1,51 @@
 #include "sim/drive_image.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/checked_open.h"
 #include "sim/ata_registers.h"
 
 namespace sim {
+
+namespace {
+
+// A block device has no size of its own in its inode; the kernel tells it.
+bool size_of(int fd, const struct stat& st, uint64_t* bytes) {
+  if (S_ISREG(st.st_mode)) {
+    *bytes = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+  return ioctl(fd, BLKGETSIZE64, bytes) == 0;
+}
+
+}  // namespace
+
+int open_drive_image(const std::string& path, uint64_t* bytes) {
+  const platform::OpenRule rule{.links = platform::Links::kFollow, .allow_block_device = true};
+  struct stat st;
+  const int fd = platform::open_checked(path, O_RDONLY, rule, &st);
+  if (fd < 0 || size_of(fd, st, bytes)) return fd;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
 
 DriveImage::DriveImage(std::vector<uint8_t> bytes)
     : bytes_(std::move(bytes)), size_(bytes_.size()) {}
 
 DriveImage::DriveImage(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+  uint64_t bytes = 0;
+  fd_ = open_drive_image(path, &bytes);
+  if (fd_ >= 0) size_ = bytes;
 }
 
 DriveImage::DriveImage(DriveImage&& other) noexcept
@@ -30,13 +58,13 @@ DriveImage::~DriveImage() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-uint32_t DriveImage::sectors() const {
-  return static_cast<uint32_t>((size_ + ata::kSectorBytes - 1) / ata::kSectorBytes);
+uint64_t DriveImage::sectors() const {
+  return (size_ + ata::kSectorBytes - 1) / ata::kSectorBytes;
 }
 
-void DriveImage::read_sector(uint32_t lba, uint8_t* out) const {
+void DriveImage::read_sector(uint64_t lba, uint8_t* out) const {
   std::memset(out, 0, ata::kSectorBytes);
-  const uint64_t offset = uint64_t{lba} * ata::kSectorBytes;
+  const uint64_t offset = lba * ata::kSectorBytes;
   if (offset >= size_) return;
   const size_t length = std::min<uint64_t>(ata::kSectorBytes, size_ - offset);
   if (fd_ < 0) {

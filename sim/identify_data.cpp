@@ -40,11 +40,13 @@ class WordWriter {
 
 std::array<uint8_t, ata::kSectorBytes> identify_data(const std::string& model,
                                                      const std::string& serial,
-                                                     uint32_t capacity_sectors) {
+                                                     uint64_t capacity_sectors) {
   std::array<uint8_t, ata::kSectorBytes> bytes{};
   WordWriter w(bytes);
+  const uint32_t addressable =
+      static_cast<uint32_t>(std::min<uint64_t>(capacity_sectors, kLba28Sectors));
   const uint32_t cylinders =
-      std::min(kMaxCylinders, capacity_sectors / (uint32_t{kHeads} * kSectorsPerTrack));
+      std::min(kMaxCylinders, addressable / (uint32_t{kHeads} * kSectorsPerTrack));
   w.word(identify_word::kGeneral, kFixedDevice);
   w.word(identify_word::kCylinders, static_cast<uint16_t>(cylinders));
   w.word(identify_word::kHeads, kHeads);
@@ -53,8 +55,8 @@ std::array<uint8_t, ata::kSectorBytes> identify_data(const std::string& model,
   w.text(identify_word::kFirmware, identify_word::kFirmwareWords, kFirmwareRevision);
   w.text(identify_word::kModel, identify_word::kModelWords, model);
   w.word(identify_word::kCapabilities, kLbaSupported);
-  w.word(identify_word::kCapacityLow, static_cast<uint16_t>(capacity_sectors));
-  w.word(identify_word::kCapacityHigh, static_cast<uint16_t>(capacity_sectors >> 16));
+  w.word(identify_word::kCapacityLow, static_cast<uint16_t>(addressable));
+  w.word(identify_word::kCapacityHigh, static_cast<uint16_t>(addressable >> 16));
   return bytes;
 }
 

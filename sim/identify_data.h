@@ -26,10 +26,14 @@ constexpr int kCapacityLow = 60;  // user-addressable sectors in 28-bit LBA, low
 constexpr int kCapacityHigh = 61;
 }  // namespace identify_word
 
+// What words 60-61 report of a larger drive: every sector that a 28-bit LBA reaches.
+constexpr uint32_t kLba28Sectors = 0x0FFFFFFF;
+
 // The data in the byte order of a sector (byte 2n is the low byte of word n). Text fields carry
 // two characters a word, the first in the high byte, padded with spaces and cut to their size.
+// A capacity beyond kLba28Sectors is reported as kLba28Sectors.
 std::array<uint8_t, ata::kSectorBytes> identify_data(const std::string& model,
                                                      const std::string& serial,
-                                                     uint32_t capacity_sectors);
+                                                     uint64_t capacity_sectors);
 
 }  // namespace sim

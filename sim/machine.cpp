@@ -7,7 +7,9 @@ namespace sim {
 Machine::Machine(const MachineOptions& options)
     : drive(clock, options.drive), files(options.disk), c_drive_dir_(options.c_drive_dir) {
   clock.set_realtime(options.realtime);
-  if (options.fixed_calendar) clock.set_calendar(options.calendar);
+  if (options.fixed_date || options.fixed_time) {
+    clock.set_calendar(options.calendar, {options.fixed_date, options.fixed_time});
+  }
   bus.set_tracing(options.trace_ports);
   monitors_.push_back(&drive.monitor());
   pci.on_config_write([this] { bus.remap(); });

@@ -30,7 +30,10 @@ struct MachineOptions {
   DiskOptions disk;
   std::string c_drive_dir;  // the host directory that stands for C:\ ; empty: none
   bool realtime = false;
-  bool fixed_calendar = false;
+  // The calendar's date, its time of day or both as in `calendar`; what is not fixed follows
+  // the host's clock.
+  bool fixed_date = false;
+  bool fixed_time = false;
   platform::CalendarTime calendar;
   bool trace_ports = false;
 };

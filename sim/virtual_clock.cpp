@@ -13,9 +13,9 @@ namespace {
 constexpr std::chrono::milliseconds kRealtimeSlice{50};
 }  // namespace
 
-void VirtualClock::set_calendar(const platform::CalendarTime& fixed) {
+void VirtualClock::set_calendar(const platform::CalendarTime& fixed, FixedParts parts) {
   calendar_ = fixed;
-  fixed_calendar_ = true;
+  fixed_ = parts;
 }
 
 void VirtualClock::delay_ms(uint16_t ms) {
@@ -32,7 +32,23 @@ void VirtualClock::delay_ms(uint16_t ms) {
 }
 
 platform::CalendarTime VirtualClock::now() {
-  if (fixed_calendar_) return calendar_;
+  if (fixed_.date && fixed_.time) return calendar_;
+  platform::CalendarTime c = host_calendar();
+  if (fixed_.date) {
+    c.year = calendar_.year;
+    c.month = calendar_.month;
+    c.day = calendar_.day;
+  }
+  if (fixed_.time) {
+    c.hour = calendar_.hour;
+    c.minute = calendar_.minute;
+    c.second = calendar_.second;
+    c.hundredths = calendar_.hundredths;
+  }
+  return c;
+}
+
+platform::CalendarTime VirtualClock::host_calendar() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};

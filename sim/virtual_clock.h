@@ -8,6 +8,12 @@
 
 namespace sim {
 
+// Which parts of the calendar a fixed one replaces; the others follow the host's clock.
+struct FixedParts {
+  bool date = true;  // year, month, day
+  bool time = true;  // hour, minute, second and hundredths
+};
+
 class VirtualClock : public platform::Clock {
  public:
   static constexpr uint64_t kNsPerUs = 1000;
@@ -20,15 +26,16 @@ class VirtualClock : public platform::Clock {
 
   void set_realtime(bool on) { realtime_ = on; }
   // The calendar time the program sees; by default the host's.
-  void set_calendar(const platform::CalendarTime& fixed);
+  void set_calendar(const platform::CalendarTime& fixed, FixedParts parts = {});
 
   void delay_ms(uint16_t ms) override;
   platform::CalendarTime now() override;
 
  private:
+  static platform::CalendarTime host_calendar();  // the host's local time
   uint64_t now_ns_ = 0;
   bool realtime_ = false;
-  bool fixed_calendar_ = false;
+  FixedParts fixed_{false, false};
   platform::CalendarTime calendar_;
 };
 

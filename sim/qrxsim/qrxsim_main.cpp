@@ -10,6 +10,7 @@
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
 #include "platform/screen.h"
+#include "platform/stdout_check.h"
 #include "qrxsim/sim_options.h"
 #include "qrxsim/sim_paths.h"
 #include "sim/machine.h"
@@ -23,9 +24,7 @@ int usage_error(const std::string& message) {
   return exit_status::kBadCommandLine;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int sim_main(int argc, char** argv) {
   SimRunOptions options;
   std::string error;
   if (!parse_sim_options(argc, argv, &options, &error)) return usage_error(error);
@@ -41,7 +40,8 @@ int main(int argc, char** argv) {
   // Last of the checks, since it makes the file when it is missing.
   int screen_fd = -1;
   if (!options.screen_path.empty()) {
-    screen_fd = open_screen_file(options.screen_path, &error);
+    screen_fd = open_screen_file(
+        options.screen_path, run_files(options.image_path, options.machine.c_drive_dir), &error);
     if (screen_fd < 0) return usage_error("option --screen: " + error);
   }
   options.machine.board.record_control_bytes = false;  // nothing reads them back here
@@ -86,4 +86,12 @@ int main(int argc, char** argv) {
   // configuration for another board explains the run's end.
   if (violations > 0) return exit_status::kProtocolViolations;
   return mismatches.empty() ? result.status : exit_status::kConfigurationMismatch;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = sim_main(argc, argv);
+  // The help, or the terminal's screen: output that was lost is a file that failed.
+  return platform::close_stdout("qrxsim") ? status : exit_status::kFileFailure;
 }

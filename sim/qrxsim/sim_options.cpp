@@ -130,10 +130,11 @@ bool set_keys(const std::string& v, SimRunOptions& o, std::string* error) {
 
 using Calendar = platform::CalendarTime;
 
-// Three fields of the calendar the program sees, which no longer follows the host's clock.
-template <auto first, auto second, auto third>
+// Three fields of the calendar the program sees, the date or the time of day, which no longer
+// follow the host's clock; the other three still do.
+template <auto fixed, auto first, auto second, auto third>
 void fix_calendar(SimRunOptions& o, const uint64_t values[3]) {
-  o.machine.fixed_calendar = true;
+  o.machine.*fixed = true;
   store(field<first>(o), values[0]);
   store(field<second>(o), values[1]);
   store(field<third>(o), values[2]);
@@ -146,7 +147,8 @@ bool set_date(const std::string& v, SimRunOptions& o, std::string* error) {
     *error = "'" + v + "' is not a date YYYY-MM-DD";
     return false;
   }
-  fix_calendar<&Calendar::year, &Calendar::month, &Calendar::day>(o, d);
+  fix_calendar<&sim::MachineOptions::fixed_date, &Calendar::year, &Calendar::month, &Calendar::day>(
+      o, d);
   return true;
 }
 
@@ -157,7 +159,8 @@ bool set_time(const std::string& v, SimRunOptions& o, std::string* error) {
     *error = "'" + v + "' is not a time HH:MM:SS";
     return false;
   }
-  fix_calendar<&Calendar::hour, &Calendar::minute, &Calendar::second>(o, t);
+  fix_calendar<&sim::MachineOptions::fixed_time, &Calendar::hour, &Calendar::minute,
+               &Calendar::second>(o, t);
   return true;
 }
 
@@ -235,7 +238,7 @@ const std::vector<Option>& options() {
       {"--date", "YYYY-MM-DD", "the date the program sees (default: today)", set_date},
       {"--time", "HH:MM:SS", "the time of day the program sees (default: now)", set_time},
       {"--screen", "FILE", "write the final 80x25 screen there as 25 lines of UTF-8 text",
-       text<&SimRunOptions::screen_path>},
+       text<&SimRunOptions::screen_path, check_named>},
       {"--headless", "", "show nothing on the terminal", set_to<&SimRunOptions::headless>},
       {"--cards", "N", "QRX cards on the PCI bus, 0 to 4 (default: 1); the drive is on the first",
        number<sim::Machine::kMaxCards, &sim::MachineOptions::cards>},
@@ -407,6 +410,7 @@ std::string sim_options_help() {
       "2 for a bad option, 3 when the program waits for a key and none is left, 8 when\n"
       "a simulated device recorded protocol violations (listed on standard error),\n"
       "whatever the program's; short of those, 12 when the configuration names\n"
-      "another board than the simulated one (each mismatch on a line of its own).\n";
+      "another board than the simulated one (each mismatch on a line of its own).\n"
+      "A standard output that cannot be written is a file failure too: 1.\n";
   return text;
 }

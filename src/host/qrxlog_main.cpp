@@ -14,7 +14,7 @@
 #include "platform/backend.h"
 #include "platform/exit_status.h"
 #include "platform/interrupt.h"
-#include "platform/standard_output.h"
+#include "platform/stdout_check.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr const char* kProgram = "qrxlog";
 
 // What was printed must have reached standard output, or the status says it did not.
 int printed(int status) {
-  return platform::finish_standard_output(kProgram) ? status : exit_status::kFileFailure;
+  return platform::close_stdout(kProgram) ? status : exit_status::kFileFailure;
 }
 
 // The configuration as the run reads it, on a backend of files alone: nothing else is touched.

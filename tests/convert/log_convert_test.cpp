@@ -304,7 +304,8 @@ RunOutcome whole_run(const std::vector<uint8_t>& image, bool identify_fails) {
   test_support::ScratchDir dir;
   std::filesystem::create_directory("defects");
   sim::MachineOptions options;
-  options.fixed_calendar = true;
+  options.fixed_date = true;
+  options.fixed_time = true;
   options.calendar = {2004, 2, 3, 9, 5, 7, 0};
   options.drive.image = image;
   if (identify_fails) {

@@ -15,7 +15,8 @@ namespace {
 sim::MachineOptions on_date(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                             uint8_t second, int64_t disk_bytes = -1) {
   sim::MachineOptions options;
-  options.fixed_calendar = true;
+  options.fixed_date = true;
+  options.fixed_time = true;
   options.calendar.year = year;
   options.calendar.month = month;
   options.calendar.day = day;

@@ -47,7 +47,8 @@ Outcome run_on(void (*apply)(sim::MachineOptions&)) {
   fs::current_path(dir);
 
   sim::MachineOptions options;
-  options.fixed_calendar = true;
+  options.fixed_date = true;
+  options.fixed_time = true;
   options.calendar = {2004, 2, 3, 9, 5, 7, 0};
   options.drive.image = sim::sample_log_image();
   options.board.record_control_bytes = false;

@@ -101,6 +101,10 @@ TEST_F(QrxsimCli, BadOptionsAreRefusedWithOneLineAndNothingRuns) {
       {"--screen defects", "defects"},
       {"--screen fifo", "fifo"},
       {"--screen /dev/null", "not a regular file"},
+      // An empty path names nothing, not the current directory.
+      {"--image ''", "an empty path names no file"},
+      {"--screen ''", "an empty path names no file"},
+      {"--c-drive ''", "an empty path names no file"},
   };
   std::ofstream(dir_ / "empty.img");
   std::ofstream(dir_ / "short.img", std::ios::binary) << std::string(1023, '\0');
@@ -115,6 +119,55 @@ TEST_F(QrxsimCli, BadOptionsAreRefusedWithOneLineAndNothingRuns) {
     EXPECT_FALSE(test_support::protocol_violations(r.err).has_value()) << c.arguments;
     EXPECT_FALSE(fs::exists(dir_ / "screen.txt")) << c.arguments;
     EXPECT_TRUE(defects_empty()) << c.arguments;
+  }
+}
+
+// The screen is written last, over whatever its name holds: it must not be one of the files that
+// the run itself reads or writes, by any name, nor make the target of a symlink to nothing.
+TEST_F(QrxsimCli, TheScreenNeverTakesThePlaceOfTheRunsOwnFiles) {
+  const std::string image(1024, '\x5A');
+  std::ofstream(dir_ / "drive.img", std::ios::binary) << image;
+  std::ofstream(dir_ / "PCI_CONF.ADR") << "[VEK_50]\nQRX_EN=0\n";
+  fs::create_directory(dir_ / "c");
+  std::ofstream(dir_ / "c" / "PCI_CONF.ADR") << "[VEK_50]\n";
+  std::ofstream(dir_ / "defects" / "defect.txt") << "an earlier run's list";
+  fs::create_symlink("drive.img", dir_ / "image-link");
+  fs::create_hard_link(dir_ / "drive.img", dir_ / "image-hard-link");
+  fs::create_symlink("no-such-target", dir_ / "dangling");
+  const struct {
+    const char* screen;
+    const char* named;  // what the message must name
+  } cases[] = {
+      {"drive.img", "'drive.img', one of the run's own files"},
+      {"./drive.img", "'drive.img', one of the run's own files"},
+      {"image-link", "'drive.img', one of the run's own files"},
+      {"image-hard-link", "'drive.img', one of the run's own files"},
+      {"PCI_CONF.ADR", "'PCI_CONF.ADR', one of the run's own files"},
+      {"pci_conf.adr", "'PCI_CONF.ADR', one of the run's own files"},
+      {"c/PCI_CONF.ADR", "'c/PCI_CONF.ADR', one of the run's own files"},
+      {"defects/defect.txt", "'defects/defect.txt', one of the run's own files"},
+      {"defects/DEFECT.BIN", "'defects/defect.bin', one of the run's own files"},
+      {"defects/../defects/sorted.txt", "'defects/sorted.txt', one of the run's own files"},
+      {"defects/qrxlog-run.json", "'defects/qrxlog-run.json', one of the run's own files"},
+      {"dangling", "a symbolic link to a file that does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const Result r = run(std::string("--headless --image drive.img --c-drive c --screen ") +
+                         c.screen + " --keys esc");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("qrxsim: option --screen: cannot write the screen to '" +
+                         std::string(c.screen) + "': "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("simulated card time"), std::string::npos) << "it ran";
+    EXPECT_EQ(slurp(dir_ / "drive.img"), image);
+    EXPECT_EQ(slurp(dir_ / "PCI_CONF.ADR"), "[VEK_50]\nQRX_EN=0\n");
+    EXPECT_EQ(slurp(dir_ / "defects" / "defect.txt"), "an earlier run's list");
+    EXPECT_FALSE(fs::exists(dir_ / "no-such-target"));
+    EXPECT_FALSE(fs::exists(dir_ / "defects" / "defect.bin"));
+    EXPECT_FALSE(fs::exists(dir_ / "defects" / "DEFECT.BIN"));
   }
 }
 

@@ -237,17 +237,17 @@ TEST_F(QrxreportArchive, ArchiveOfVersion2IsUpgradedWithWhatItsRunsLeftOut) {
 TEST_F(QrxreportArchive, AnImportThatFailsHalfWayLeavesNothingOfIt) {
   EXPECT_EQ(archive(dir("first", kFirst)).status, 0);
   // The run's defects go in before its findings; a finding that cannot be stored ends the import
-  // after its defects are in.
-  Db(db()).exec(
-      "CREATE TRIGGER refuse BEFORE INSERT ON findings BEGIN "
-      "SELECT RAISE(ABORT, 'no findings today'); END");
+  // after its defects are in. A finding left behind for the run id that the next run takes
+  // (foreign keys are off in this connection) is one that cannot be stored.
+  Db(db()).exec("INSERT INTO findings VALUES (2, 1, 'defect.txt', 'left behind')");
   const std::string run = dir("second", kSecond);
   std::string txt = read_bytes(scratch_.path() / "second" / "defect.txt");
   txt[0] = 'K';
   write_bytes(scratch_.path() / "second" / "defect.txt", txt);
   const CommandResult r = archive(run);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "qrxreport: cannot store " + run + " in " + db() + ": no findings today\n");
+  EXPECT_EQ(r.err, "qrxreport: cannot store " + run + " in " + db() +
+                       ": UNIQUE constraint failed: findings.run_id, findings.position\n");
   Db check(db());
   EXPECT_EQ(check.rows("SELECT count(*) FROM runs"), std::vector<std::string>{"1"});
   EXPECT_EQ(check.rows("SELECT count(*) FROM defects"), std::vector<std::string>{"3"});

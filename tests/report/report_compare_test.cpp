@@ -304,6 +304,14 @@ TEST(QrxreportCommandLine, CommandsTakeTheirOwnOptionsAndOperands) {
       {{"serve", "a.db", "--listen"}, "--listen needs a value"},
       {{"serve", "a.db", "b.db"}, "serve takes DB, given 2 operands"},
       {{"history", "db", "--listen", "x:1"}, "history takes no option --listen"},
+      // An empty path would be the current directory, or for SQLite a temporary database.
+      {{"compare", "", "b"}, "compare: an empty path names no file"},
+      {{"compare", "a", ""}, "compare: an empty path names no file"},
+      {{"compare", "a", "b", "--html", ""}, "--html: an empty path names no file"},
+      {{"archive", "", "dir"}, "archive: an empty path names no file"},
+      {{"archive", "db", ""}, "archive: an empty path names no file"},
+      {{"history", ""}, "history: an empty path names no file"},
+      {{"history", "db", ""}, ""},  // a serial, not a path
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"qrxreport"};

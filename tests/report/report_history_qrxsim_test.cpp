@@ -110,6 +110,39 @@ TEST_F(WorkedExample, HelpTellsEveryCommandsExitStatuses) {
   EXPECT_EQ(help, out);
 }
 
+// The image is written from scratch, so it must not be the list it is read from, by any name;
+// and an empty path names no file (not standard input, not the next operand).
+TEST_F(WorkedExample, QrxlogimageNeverWritesOverItsOwnRecords) {
+  const std::string list = "100 1\n200 2\n";
+  write_bytes(scratch_.path() / "list.txt", list);
+  fs::create_hard_link(scratch_.path() / "list.txt", scratch_.path() / "list-link.txt");
+  fs::create_symlink("list.txt", scratch_.path() / "list-symlink.txt");
+  const std::string image = exe(QRX_QRXLOGIMAGE_BUILT);
+  const struct {
+    std::string args;
+    const char* reason;
+  } cases[] = {
+      {"list.txt list.txt", "will not write the image list.txt over the records it reads"},
+      {"./list.txt list.txt", "will not write the image ./list.txt over the records it reads"},
+      {"list-link.txt list.txt", "will not write the image list-link.txt over the records"},
+      {"list-symlink.txt list.txt", "will not write the image list-symlink.txt over the records"},
+      {"list.txt < list.txt", "will not write the image list.txt over the records it reads"},
+      {"list.txt - < list.txt", "will not write the image list.txt over the records it reads"},
+      {"'' list.txt", "an empty path names no file"},
+      {"other.img ''", "an empty path names no file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(sh(image + " " + c.args, &out), 2);
+    EXPECT_TRUE(out.starts_with(std::string("qrxlogimage: ") + c.reason)) << out;
+    EXPECT_EQ(read_bytes(scratch_.path() / "list.txt"), list);
+    EXPECT_FALSE(fs::exists(scratch_.path() / "other.img"));
+  }
+  EXPECT_EQ(sh(image + " other.img list-link.txt"), 0);
+  EXPECT_EQ(fs::file_size(scratch_.path() / "other.img"), 4u * 512u);
+}
+
 TEST(QrxlogimageRecords, LinesOfRecordsAndTheirErrors) {
   const struct {
     const char* text;

@@ -318,6 +318,9 @@ TEST(QrxreportOptions, CommandLines) {
       {{"--html"}, false, "", "", "--html needs a value", false, std::nullopt},
       {{"--colour"}, false, "", "", "unknown option --colour", false, std::nullopt},
       {{"a", "b"}, false, "", "", "more than one directory given", false, std::nullopt},
+      // Not the current directory, nor no page at all.
+      {{""}, false, "", "", "an empty path names no file", false, std::nullopt},
+      {{"--html", ""}, false, "", "", "--html: an empty path names no file", false, std::nullopt},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"qrxreport"};

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/drive_machine.h"
+#include "tests/support/test_backend.h"
 
 namespace ata_test {
 namespace {
@@ -153,6 +156,43 @@ TEST(AtaDrive, IdentifyGivesSerialModelAndCapacityThenEndsItsDataPhase) {
   EXPECT_EQ(d.word(), 0);  // nothing offered: counted, not delivered
   EXPECT_EQ(d.record().data_words, 256u);
   EXPECT_EQ(d.record().data_reads_without_drq, 1u);
+}
+
+// An image file larger than 28-bit LBAs reach (2^32 sectors and more, which 32 bits would wrap):
+// IDENTIFY reports every sector they do reach, and the last of them is read from its place.
+TEST(AtaDrive, ALargerImageThanTwentyEightBitsReachReportsWhatTheyReach) {
+  test_support::ScratchDir scratch;
+  const std::filesystem::path image = scratch.path() / "large.img";
+  constexpr uint32_t kLastLba28 = 0x0FFFFFFE;
+  const std::vector<uint8_t> last(512, 0xA5);
+  {
+    std::ofstream out(image, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(uint64_t{kLastLba28} * 512));
+    out.write(reinterpret_cast<const char*>(last.data()), 512);
+  }
+  const struct {
+    uint64_t bytes;
+    uint32_t reported;
+  } cases[] = {
+      {uint64_t{kLastLba28} * 512 + 512, 0x0FFFFFFF},  // exactly what they reach
+      {(uint64_t{1} << 32) * 512 + 512, 0x0FFFFFFF},   // 2^32 + 1 sectors
+      {uint64_t{1} << 43, 0x0FFFFFFF},                 // 8 TiB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::filesystem::resize_file(image, c.bytes);
+    sim::DriveOptions o = Drive::quick();
+    o.image_path = image.string();
+    Drive d(o);
+    d.command(kIdentify);
+    const std::vector<uint8_t> data = d.drain();
+    ASSERT_EQ(data.size(), 512u);
+    EXPECT_EQ(id_word(data, 60), c.reported & 0xFFFF);
+    EXPECT_EQ(id_word(data, 61), c.reported >> 16);
+    d.command(kReadSectors, 0xEF, 1, kLastLba28 & 0xFFFFFF);
+    EXPECT_EQ(d.drain(), last);
+    EXPECT_EQ(d.status(), kIdle);
+  }
 }
 
 TEST(AtaDrive, ReadSectorsAddressesTwentyEightBitsReadsZerosPastTheImageNotPastTheCapacity) {

@@ -3,6 +3,7 @@
 // option table that names the wrong field shows here.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "qrxsim/sim_options.h"
 #include "sim/personalities.h"
+#include "sim/virtual_clock.h"
 
 namespace {
 
@@ -98,7 +100,8 @@ TEST(QrxsimOptions, ValuesReachTheirFieldsWhole) {
   EXPECT_EQ(o.screen_path, "s.txt");
   EXPECT_EQ(o.keys, "esc,f10");
   EXPECT_TRUE(o.keys_given);
-  EXPECT_TRUE(m.fixed_calendar);
+  EXPECT_TRUE(m.fixed_date);
+  EXPECT_TRUE(m.fixed_time);
   EXPECT_EQ(m.calendar.year, 9999);
   EXPECT_EQ(m.calendar.month, 12);
   EXPECT_EQ(m.calendar.day, 31);
@@ -133,6 +136,44 @@ TEST(QrxsimOptions, AnUnknownPersonalityIsRefused) {
   std::string error;
   EXPECT_FALSE(parse_sim_options(3, argv, &options, &error));
   EXPECT_EQ(error, "option --personality: 'ata-quick' is not a personality; see --help");
+}
+
+// --date fixes the date alone and --time the time of day alone; the other part stays the host's.
+TEST(QrxsimOptions, DateAndTimeOfDayAreFixedEachOnItsOwn) {
+  const auto host_now = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+  };
+  const auto seen_by_program = [](const SimRunOptions& o) {
+    sim::VirtualClock clock;
+    clock.set_calendar(o.machine.calendar, {o.machine.fixed_date, o.machine.fixed_time});
+    return clock.now();
+  };
+  // The host's clock may move on between two looks at it: either look may be the one.
+  const std::tm before = host_now();
+  const platform::CalendarTime dated = seen_by_program(parsed("--date 2004-02-29"));
+  const platform::CalendarTime timed = seen_by_program(parsed("--time 07:08:09"));
+  const std::tm after = host_now();
+  EXPECT_EQ(dated.year, 2004);
+  EXPECT_EQ(dated.month, 2);
+  EXPECT_EQ(dated.day, 29);
+  const auto same_time = [&](const std::tm& host) {
+    return dated.hour == host.tm_hour && dated.minute == host.tm_min &&
+           (dated.second == host.tm_sec || dated.second == (host.tm_sec + 1) % 60);
+  };
+  EXPECT_TRUE(same_time(before) || same_time(after))
+      << int{dated.hour} << ":" << int{dated.minute} << ":" << int{dated.second};
+  EXPECT_EQ(timed.hour, 7);
+  EXPECT_EQ(timed.minute, 8);
+  EXPECT_EQ(timed.second, 9);
+  const auto same_date = [&](const std::tm& host) {
+    return timed.year == host.tm_year + 1900 && timed.month == host.tm_mon + 1 &&
+           timed.day == host.tm_mday;
+  };
+  EXPECT_TRUE(same_date(before) || same_date(after))
+      << timed.year << "-" << int{timed.month} << "-" << int{timed.day};
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // qrxlogimage IMAGE [RECORDS] [--state BYTE] [--step BYTE]: a drive image for qrxsim --image
 // whose error log holds the records listed in RECORDS (or on standard input).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "platform/stdout_check.h"
 #include "tools/qrxlogimage/record_list.h"
 
 namespace {
@@ -19,16 +23,30 @@ constexpr const char* kUsage =
     "[OTHER]]\", in decimal or 0x hexadecimal; '#' starts a comment.\n"
     "  --state BYTE   header byte 6 (default 0x21: recorded)\n"
     "  --step BYTE    header byte 7 (default 0x41: all tests passed)\n"
-    "Exit status: 0 written, 2 a bad command line or record, or the image cannot be written.\n";
+    "Exit status: 0 written, 2 a bad command line or record, or the image or the standard\n"
+    "output cannot be written.\n";
 
 int usage_error(const std::string& message) {
   std::cerr << "qrxlogimage: " << message << "\n" << kUsage;
   return kBadInput;
 }
 
-}  // namespace
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
-int main(int argc, char** argv) {
+// The image is written from scratch: it must not be the list it is made from, by any name (a
+// link, another spelling, standard input redirected from it).
+bool is_own_input(const std::string& image_path, const std::string& records_path) {
+  struct stat image, records;
+  if (stat(image_path.c_str(), &image) != 0) return false;  // nothing there yet
+  const bool from_stdin = records_path.empty() || records_path == "-";
+  const int read =
+      from_stdin ? fstat(STDIN_FILENO, &records) : stat(records_path.c_str(), &records);
+  return read == 0 && same_file(image, records);
+}
+
+int log_image_main(int argc, char** argv) {
   uint8_t state = sim::LogImageBuilder::kStateRecorded;
   uint8_t step = sim::LogImageBuilder::kStepAllPassed;
   std::string image_path, records_path;
@@ -44,6 +62,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg.starts_with("--")) {
       return usage_error("unknown option " + std::string(arg));
+    } else if (arg.empty()) {
+      return usage_error("an empty path names no file");
     } else if (image_path.empty()) {
       image_path = arg;
     } else if (records_path.empty()) {
@@ -53,6 +73,9 @@ int main(int argc, char** argv) {
     }
   }
   if (image_path.empty()) return usage_error("no image file given");
+  if (is_own_input(image_path, records_path)) {
+    return usage_error("will not write the image " + image_path + " over the records it reads");
+  }
 
   sim::LogImageBuilder image;
   image.marker(state, step);
@@ -74,4 +97,11 @@ int main(int argc, char** argv) {
     return kBadInput;
   }
   return kWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = log_image_main(argc, argv);
+  return platform::close_stdout("qrxlogimage") ? status : kBadInput;
 }

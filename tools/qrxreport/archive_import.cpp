@@ -1,5 +1,9 @@
 #include "tools/qrxreport/archive_import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "tools/qrxreport/archive_schema.h"
@@ -100,6 +104,48 @@ bool insert_details(const SqliteDb& db, const ArchivedRun& run, int64_t run_id,
   return store_left_out(db, run_id, run.left_out, error);
 }
 
+// The database file that a first import makes. Should the import fail (a full disk), the file is
+// removed again, so that no empty database is left that the next import would take for an
+// archive. It is removed only while it is still the file made here and still empty: an archive
+// that another import filled in the meantime stays.
+class MadeArchive {
+ public:
+  // Makes `path` when nothing is there; false when something is (or it cannot be made, which
+  // the open that follows reports).
+  bool make_if_missing(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) return false;
+    made_ = ::fstat(fd, &made_as_) == 0;
+    ::close(fd);
+    path_ = path;
+    return made_;
+  }
+  void remove_if_still_empty() const {
+    struct stat now;
+    if (!made_ || ::lstat(path_.c_str(), &now) != 0) return;
+    if (now.st_dev != made_as_.st_dev || now.st_ino != made_as_.st_ino || now.st_size != 0) return;
+    ::unlink(path_.c_str());
+    ::unlink((path_ + "-journal").c_str());
+  }
+
+ private:
+  static constexpr mode_t kNewFileMode = 0644;  // SQLite's own, less the umask
+  std::string path_;
+  bool made_ = false;
+  struct stat made_as_ {};
+};
+
+bool import_into(const std::string& path, const ArchivedRun& run, ImportResult* result,
+                 std::string* error) {
+  SqliteDb db;
+  if (!db.open(path, false, error)) return false;
+  WriteTransaction transaction(&db);
+  return transaction.begin(error) && check_integrity(db, error) &&
+         prepare_archive_schema(&db, error) && store_run(db, run, result, error) &&
+         transaction.commit(error);
+}
+
 }  // namespace
 
 ArchivedRun archived_run(const LogFiles& files, const Summary& summary,
@@ -123,12 +169,11 @@ ArchivedRun archived_run(const LogFiles& files, const Summary& summary,
 
 bool import_run(const std::string& path, const ArchivedRun& run, ImportResult* result,
                 std::string* error) {
-  SqliteDb db;
-  if (!db.open(path, true, error)) return false;
-  WriteTransaction transaction(&db);
-  return transaction.begin(error) && check_integrity(db, error) &&
-         prepare_archive_schema(&db, error) && store_run(db, run, result, error) &&
-         transaction.commit(error);
+  MadeArchive made;
+  made.make_if_missing(path);
+  if (import_into(path, run, result, error)) return true;
+  made.remove_if_still_empty();  // the connection is closed by now
+  return false;
 }
 
 bool store_run(const SqliteDb& db, const ArchivedRun& run, ImportResult* result,

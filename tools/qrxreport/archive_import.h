@@ -43,7 +43,8 @@ struct ImportResult {
 
 // Opens (or creates) the archive at `path`, checks that it is not damaged, makes or upgrades its
 // schema and stores the run, all in one transaction: on any failure nothing of it is stored and
-// the file is left as it was.
+// the file is left as it was, or removed again when this import made it. An archive whose schema
+// is not that of its version is refused before anything is written.
 bool import_run(const std::string& path, const ArchivedRun& run, ImportResult* result,
                 std::string* error);
 

@@ -6,9 +6,27 @@
 
 #include "tools/qrxreport/left_out.h"
 #include "tools/qrxreport/log_formats.h"
+#include "tools/qrxreport/schema_shape.h"
 
 namespace qrxreport {
 namespace {
+
+// The tables of version 1, as the first archives were made; only the shape that an archive of
+// version 1 or 2 must have is built from them.
+constexpr const char* kCreateVersion1 = R"(
+CREATE TABLE drives (id INTEGER PRIMARY KEY, model TEXT NOT NULL, serial TEXT NOT NULL,
+                     UNIQUE (model, serial));
+CREATE TABLE runs (id INTEGER PRIMARY KEY, drive_id INTEGER NOT NULL REFERENCES drives (id),
+                   digest TEXT NOT NULL UNIQUE, run_at TEXT, records INTEGER NOT NULL,
+                   sorted_keys INTEGER NOT NULL, agree INTEGER NOT NULL, source TEXT NOT NULL,
+                   imported_at TEXT NOT NULL);
+CREATE INDEX runs_by_drive ON runs (drive_id);
+CREATE TABLE defects (run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
+                      lba INTEGER NOT NULL, PRIMARY KEY (run_id, lba)) WITHOUT ROWID;
+CREATE TABLE findings (run_id INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE,
+                       position INTEGER NOT NULL, file TEXT NOT NULL, text TEXT NOT NULL,
+                       PRIMARY KEY (run_id, position)) WITHOUT ROWID;
+)";
 
 // Every table of version 3 but left_out.
 constexpr const char* kCreateVersion3 = R"(
@@ -97,6 +115,33 @@ bool check_archive(const ArchiveState& state, std::string* error) {
   return check_archive_version(state.application_id, state.version, error);
 }
 
+// The schema that an archive of `version` has, made in an empty database of memory.
+bool make_reference(int64_t version, SqliteDb* reference, std::string* error) {
+  if (!reference->open(":memory:", true, error)) return false;
+  if (version == kArchiveSchemaVersion) {
+    return reference->exec(kCreateVersion3, error) && reference->exec(kCreateLeftOut, error);
+  }
+  return reference->exec(kCreateVersion1, error) &&
+         (version == 1 || reference->exec(kUpgrade1To2, error));
+}
+
+// An archive whose tables, columns, indexes, triggers or views are not the ones its version
+// has could act on what it is given (a trigger) or break the statements that store a run: it is
+// refused before anything is written.
+bool check_schema_is_ours(const SqliteDb& db, int64_t version, std::string* error) {
+  SqliteDb reference;
+  std::vector<std::string> found, expected;
+  if (!make_reference(version, &reference, error) || !schema_shape(reference, &expected, error) ||
+      !schema_shape(db, &found, error)) {
+    return false;
+  }
+  const std::string difference = shape_difference(found, expected);
+  if (difference.empty()) return true;
+  *error = "the archive's schema is not that of version " + std::to_string(version) + ": it " +
+           difference;
+  return false;
+}
+
 bool set_version(SqliteDb* db, int version, std::string* error) {
   // PRAGMA takes no bound parameter; the values are the program's own integers.
   return db->exec("PRAGMA application_id = " + std::to_string(kArchiveApplicationId) +
@@ -147,7 +192,8 @@ bool prepare_archive_schema(SqliteDb* db, std::string* error) {
     return db->exec(kCreateVersion3, error) && db->exec(kCreateLeftOut, error) &&
            set_version(db, kArchiveSchemaVersion, error);
   }
-  if (!check_archive(state, error)) return false;
+  if (!check_archive(state, error) || !check_schema_is_ours(*db, state.version, error))
+    return false;
   if (state.version == 1 && !upgrade_from_1(db, error)) return false;
   if (state.version <= 2 && !upgrade_from_2(db, error)) return false;
   return true;
@@ -155,7 +201,10 @@ bool prepare_archive_schema(SqliteDb* db, std::string* error) {
 
 bool open_archive_for_reading(SqliteDb* db, std::string* error) {
   ArchiveState state;
-  if (!read_state(*db, &state, error) || !check_archive(state, error)) return false;
+  if (!read_state(*db, &state, error) || !check_archive(state, error) ||
+      !check_schema_is_ours(*db, state.version, error)) {
+    return false;
+  }
   if (state.version == kArchiveSchemaVersion) return true;
   WriteTransaction upgrade(db);
   if (upgrade.begin(error) && prepare_archive_schema(db, error) && upgrade.commit(error))

@@ -10,14 +10,15 @@ struct CommandForm {
   std::string_view name;
   size_t min_operands, max_operands;
   std::string_view operands;  // as the usage line names them
+  size_t path_operands;       // the first ones name files or directories
 };
 
 constexpr CommandForm kForms[] = {
-    {Command::kCompare, "compare", 2, 3, "OLD_DIR NEW_DIR or DB OLD_RUN NEW_RUN"},
-    {Command::kArchive, "archive", 2, 2, "DB DIR"},
-    {Command::kHistory, "history", 1, 2, "DB [SERIAL]"},
-    {Command::kSync, "sync", 2, 2, "FROM TO"},
-    {Command::kServe, "serve", 1, 1, "DB"},
+    {Command::kCompare, "compare", 2, 3, "OLD_DIR NEW_DIR or DB OLD_RUN NEW_RUN", 2},
+    {Command::kArchive, "archive", 2, 2, "DB DIR", 2},
+    {Command::kHistory, "history", 1, 2, "DB [SERIAL]", 1},
+    {Command::kSync, "sync", 2, 2, "FROM TO", 2},
+    {Command::kServe, "serve", 1, 1, "DB", 1},
 };
 
 const CommandForm& form_of(Command command) {
@@ -58,7 +59,7 @@ bool parse_command_options(int argc, const char* const* argv, CommandOptions* op
       options->force = true;
     } else if (arg == "--html" && compare) {
       const char* path = value(arg);
-      if (path == nullptr) return false;
+      if (path == nullptr || !named_path(arg, path, error)) return false;
       options->html_path = path;
     } else if (arg == "--capacity" && compare) {
       const char* text = value(arg);
@@ -82,6 +83,9 @@ bool parse_command_options(int argc, const char* const* argv, CommandOptions* op
     *error = name + " takes " + std::string(form.operands) + ", given " + std::to_string(n) +
              (n == 1 ? " operand" : " operands");
     return false;
+  }
+  for (size_t k = 0; k < form.path_operands; ++k) {
+    if (!named_path(name, options->operands[k], error)) return false;
   }
   return true;
 }
@@ -122,7 +126,9 @@ std::string commands_usage() {
          "runs with their growth and latest map, one run, two runs compared.\n"
          "  --listen HOST:PORT   the address (default 127.0.0.1:8080; port 0: any free one)\n"
          "Exit status: 2 the archive cannot be read, the address cannot be bound, or a bad\n"
-         "command line; it serves until stopped.\n";
+         "command line; it serves until stopped.\n"
+         "The report and every command end with status 2 when their standard output cannot be\n"
+         "written (a full disk, a closed pipe).\n";
 }
 
 }  // namespace qrxreport

@@ -1,10 +1,14 @@
 #include "tools/qrxreport/log_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/checked_open.h"
 #include "tools/qrxreport/log_formats.h"
 
 namespace qrxreport {
@@ -12,38 +16,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Reads up to `wanted` bytes of `fd` into `bytes`; false on a read error or when the file ends
+// sooner (it was cut short while it was read).
+bool read_all(int fd, uint64_t wanted, std::vector<uint8_t>* bytes) {
+  bytes->resize(wanted);
+  uint64_t done = 0;
+  while (done < wanted) {
+    const ssize_t n = ::read(fd, bytes->data() + done, wanted - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = 0;  // the end, sooner than its size said
+    if (n <= 0) return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 // Fills `file`; false with a reason when it exists but cannot be read, or when it is missing and
-// `required`.
+// `required`. The name is looked at first and only the very file looked at is opened, so a name
+// swapped for a FIFO or a device in between is refused, never opened.
 bool read_one(const fs::path& dir, std::string_view name, bool required, FileData* file,
               std::string* error) {
   file->name = std::string(name);
   const fs::path path = dir / name;
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) {
-    if (!required) return true;
-    *error = "cannot read " + path.string() + ": no such file";
+  struct stat st;
+  const int fd = platform::open_checked(path.string(), O_RDONLY, platform::OpenRule{}, &st);
+  if (fd < 0) {
+    if (errno == ENOENT && !required) return true;
+    *error = "cannot read " + path.string() + ": " +
+             (errno == ENOENT   ? std::string("no such file")
+              : errno == EINVAL ? std::string("not a regular file")
+                                : std::string(std::strerror(errno)));
     return false;
   }
-  if (ec) {  // a symlink loop, a directory that may not be searched, ...
-    *error = "cannot read " + path.string() + ": " + ec.message();
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    *error = "cannot read " + path.string() + ": not a regular file";
-    return false;
-  }
-  file->size = fs::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in) {
-    *error = "cannot read " + path.string() + ": " + std::strerror(errno);
-    return false;
-  }
+  file->size = static_cast<uint64_t>(st.st_size);
   const uint64_t wanted = file->size < kMaxReadBytes ? file->size : kMaxReadBytes;
-  file->bytes.resize(wanted);
-  in.read(reinterpret_cast<char*>(file->bytes.data()), static_cast<std::streamsize>(wanted));
-  if (static_cast<uint64_t>(in.gcount()) != wanted) {
-    *error = "cannot read " + path.string() + ": read stopped early";
+  const bool read = read_all(fd, wanted, &file->bytes);
+  const int read_error = errno;
+  ::close(fd);
+  if (!read) {
+    *error = "cannot read " + path.string() + ": " +
+             (read_error != 0 ? std::strerror(read_error) : "read stopped early");
     return false;
   }
   file->present = true;

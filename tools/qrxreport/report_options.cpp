@@ -11,6 +11,12 @@ constexpr uint64_t kMaxCapacitySectors = uint64_t{1} << 48;
 
 }  // namespace
 
+bool named_path(std::string_view option, std::string_view path, std::string* error) {
+  if (!path.empty()) return true;
+  *error = std::string(option) + ": " + kEmptyPath;
+  return false;
+}
+
 bool parse_capacity(std::string_view digits, uint64_t* sectors, std::string* error) {
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *sectors);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
@@ -33,13 +39,16 @@ bool parse_report_options(int argc, const char* const* argv, ReportOptions* opti
     };
     if (arg == "--help" || arg == "-h") {
       options->help = true;
+    } else if (arg.empty()) {
+      *error = kEmptyPath;
+      return false;
     } else if (arg == "--json") {
       options->json = true;
     } else if (arg == "--tty") {
       options->tty = true;
     } else if (arg == "--html") {
       const char* path = value(arg);
-      if (path == nullptr) return false;
+      if (path == nullptr || !named_path(arg, path, error)) return false;
       options->html_path = path;
     } else if (arg == "--capacity") {
       const char* text = value(arg);

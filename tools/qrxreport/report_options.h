@@ -26,6 +26,11 @@ std::string report_usage();
 // The one line on standard error for a bad command line, saying where to look.
 std::string bad_command_line(const std::string& error);
 
+// Every path names something: an empty one would stand for the current directory or for no page.
+constexpr const char* kEmptyPath = "an empty path names no file";
+// False, with "OPTION: an empty path names no file", when `path` is empty.
+bool named_path(std::string_view option, std::string_view path, std::string* error);
+
 // The value of --capacity: a sector count from 1 to 2^48; false with the reason otherwise.
 bool parse_capacity(std::string_view text, uint64_t* sectors, std::string* error);
 

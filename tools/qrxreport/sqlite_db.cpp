@@ -1,6 +1,9 @@
 #include "tools/qrxreport/sqlite_db.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include "tools/qrxreport/sqlite_checked_open.h"
 
 namespace qrxreport {
 
@@ -9,6 +12,10 @@ SqliteDb::~SqliteDb() {
 }
 
 bool SqliteDb::open(const std::string& path, bool create, std::string* error) {
+  if (!use_checked_sqlite_open()) {
+    *error = "this SQLite does not let its files be opened only after they are looked at";
+    return false;
+  }
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = db_ == nullptr ? "out of memory" : error_text();
@@ -16,7 +23,18 @@ bool SqliteDb::open(const std::string& path, bool create, std::string* error) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  return exec("PRAGMA foreign_keys = ON", error);
+  return distrust_schema(error) && exec("PRAGMA foreign_keys = ON", error);
+}
+
+bool SqliteDb::distrust_schema(std::string* error) {
+  // A database may come from anywhere: its schema must not be able to write to the file behind
+  // SQLite's back, nor call functions with side effects from a trigger, a view or a default.
+  if (sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
+    *error = error_text();
+    return false;
+  }
+  return true;
 }
 
 bool SqliteDb::exec(const std::string& sql, std::string* error) {
@@ -40,6 +58,7 @@ std::string SqliteDb::error_text() const {
              std::to_string(kBusyTimeoutMs / 1000) + " s";
     case SQLITE_CANTOPEN: {
       const int os_error = sqlite3_system_errno(db_);
+      if (os_error == EINVAL) return "cannot open it: not a regular file";
       return "cannot open it" + (os_error != 0 ? ": " + std::string(std::strerror(os_error)) : "");
     }
     case SQLITE_FULL:
@@ -50,7 +69,12 @@ std::string SqliteDb::error_text() const {
 }
 
 Statement::Statement(const SqliteDb& db, const char* sql) {
-  if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  prepare_status_ = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
+  if (prepare_status_ == SQLITE_OK && stmt_ == nullptr) prepare_status_ = SQLITE_MISUSE;  // no SQL
+  if (prepare_status_ != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
 }
 
 Statement::~Statement() {
@@ -58,22 +82,25 @@ Statement::~Statement() {
 }
 
 Statement& Statement::bind(int index, int64_t value) {
-  sqlite3_bind_int64(stmt_, index, value);
+  if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, index, value);
   return *this;
 }
 
 Statement& Statement::bind(int index, const std::string& value) {
-  sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  if (stmt_ != nullptr) {
+    sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  }
   return *this;
 }
 
 Statement& Statement::bind_null(int index) {
-  sqlite3_bind_null(stmt_, index);
+  if (stmt_ != nullptr) sqlite3_bind_null(stmt_, index);
   return *this;
 }
 
 int Statement::step() {
-  return stmt_ == nullptr ? SQLITE_MISUSE : sqlite3_step(stmt_);
+  // A statement that did not prepare answers with the reason it did not, every time.
+  return stmt_ == nullptr ? prepare_status_ : sqlite3_step(stmt_);
 }
 
 bool Statement::run() {
@@ -83,6 +110,7 @@ bool Statement::run() {
 }
 
 void Statement::reset() {
+  if (stmt_ == nullptr) return;
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }

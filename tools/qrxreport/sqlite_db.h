@@ -19,7 +19,8 @@ class SqliteDb {
   SqliteDb& operator=(const SqliteDb&) = delete;
 
   // Opens `path` for reading and writing (read-only when the file allows no more); `create`
-  // makes a missing file. Sets the busy timeout and turns foreign keys on.
+  // makes a missing file. Sets the busy timeout, turns foreign keys on, and trusts nothing that
+  // the file's schema holds (defensive mode, no untrusted schema).
   bool open(const std::string& path, bool create, std::string* error);
   sqlite3* handle() const { return db_; }
   // Runs statements without parameters (BEGIN, COMMIT, the schema's DDL).
@@ -28,10 +29,13 @@ class SqliteDb {
   std::string error_text() const;
 
  private:
+  bool distrust_schema(std::string* error);
   sqlite3* db_ = nullptr;
 };
 
-// One prepared statement; every value reaches the SQL through a bound parameter.
+// One prepared statement; every value reaches the SQL through a bound parameter. A statement
+// that failed to prepare (a table or a column missing) binds and resets nothing, and each step
+// returns the preparation's error.
 class Statement {
  public:
   Statement(const SqliteDb& db, const char* sql);
@@ -54,6 +58,7 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  int prepare_status_ = SQLITE_OK;
 };
 
 // BEGIN IMMEDIATE: the write lock is taken at once (waiting up to the busy timeout), so that
