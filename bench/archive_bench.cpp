@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_archive.h"
 #include "sim/log_image.h"
-#include "tools/qrxreport/archive_import.h"
-#include "tools/qrxreport/archive_schema.h"
 #include "tools/qrxreport/report_run.h"
-#include "tools/qrxreport/sqlite_db.h"
 
 namespace {
 
@@ -57,37 +55,6 @@ double timed(const std::string& command) {
   return seconds;
 }
 
-// The archive of many drives, made through the import's own storing code in one transaction
-// (the command makes one transaction a run, which only costs time here).
-bool build_archive(const std::string& path) {
-  qrxreport::SqliteDb db;
-  std::string error;
-  if (!db.open(path, true, &error) || !db.exec("PRAGMA synchronous = OFF", &error)) return false;
-  qrxreport::WriteTransaction transaction(&db);
-  if (!transaction.begin(&error) || !qrxreport::prepare_archive_schema(&db, &error)) return false;
-  for (int d = 0; d < kDrives; ++d) {
-    for (int r = 0; r < kRunsPerDrive; ++r) {
-      qrxreport::ArchivedRun run;
-      run.model = "BENCH DRIVE MODEL";
-      run.serial = "BENCH" + std::to_string(1000 + d);
-      run.digest = run.serial + "-" + std::to_string(r);
-      char when[32];
-      std::snprintf(when, sizeof(when), "20%02d-%02d-01 09:00:00", 10 + r / 12, 1 + r % 12);
-      run.run_at = when;
-      const int defects = kFirstRunDefects + kGrowthPerRun * r;
-      for (int k = 0; k < defects; ++k) run.lbas.push_back(uint64_t(k) * 1000003 + d);
-      run.records = run.sorted_keys = run.lbas.size();
-      run.source = "/bench";
-      qrxreport::ImportResult result;
-      if (!qrxreport::store_run(db, run, &result, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-      }
-    }
-  }
-  return transaction.commit(&error);
-}
-
 std::string quoted(const std::string& text) {
   return "'" + text + "'";
 }
@@ -120,7 +87,9 @@ int main(int argc, char** argv) {
 
   const std::string big = (dir / "history.db").string();
   const auto build_start = std::chrono::steady_clock::now();
-  if (!build_archive(big)) return 1;
+  if (!bench::build_bench_archive(big, {kDrives, kRunsPerDrive, kFirstRunDefects, kGrowthPerRun})) {
+    return 1;
+  }
   const double build_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
   std::vector<double> drives, one_drive, into_big;

@@ -12,13 +12,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_archive.h"
 #include "tools/qrxreport/archive.h"
-#include "tools/qrxreport/archive_schema.h"
 #include "tools/qrxreport/archive_sync.h"
 #include "tools/qrxreport/archive_view.h"
 #include "tools/qrxreport/postgres_db.h"
 #include "tools/qrxreport/serve_pages.h"
-#include "tools/qrxreport/sqlite_db.h"
 
 namespace {
 
@@ -50,33 +49,6 @@ SELECT r.id, g FROM runs r, generate_series(1, 10) g WHERE r.digest LIKE 'fill-%
 ANALYZE;
 )";
 
-// The stick, made through the import's own storing code in one transaction.
-bool build_stick(const std::string& path) {
-  qrxreport::SqliteDb db;
-  std::string error;
-  if (!db.open(path, true, &error)) return false;
-  qrxreport::WriteTransaction transaction(&db);
-  if (!transaction.begin(&error) || !qrxreport::prepare_archive_schema(&db, &error)) return false;
-  for (int d = 0; d < kDrives; ++d) {
-    for (int r = 0; r < kRunsPerDrive; ++r) {
-      qrxreport::ArchivedRun run;
-      run.model = "BENCH DRIVE MODEL";
-      run.serial = "BENCH" + std::to_string(1000 + d);
-      run.digest = run.serial + "-" + std::to_string(r);
-      char when[32];
-      std::snprintf(when, sizeof(when), "20%02d-%02d-01 09:00:00", 10 + r / 12, 1 + r % 12);
-      run.run_at = when;
-      const int defects = kFirstRunDefects + kGrowthPerRun * r;
-      for (int k = 0; k < defects; ++k) run.lbas.push_back(uint64_t(k) * 1000003 + d);
-      run.records = run.sorted_keys = run.lbas.size();
-      run.source = "/bench";
-      qrxreport::ImportResult result;
-      if (!qrxreport::store_run(db, run, &result, &error)) return false;
-    }
-  }
-  return transaction.commit(&error);
-}
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -105,7 +77,10 @@ int main(int argc, char** argv) {
   if (mkdtemp(name) == nullptr) return 1;
   const std::string stick = std::string(name) + "/stick.db";
   std::string error;
-  if (!build_stick(stick)) return 1;
+  if (!bench::build_bench_archive(stick,
+                                  {kDrives, kRunsPerDrive, kFirstRunDefects, kGrowthPerRun})) {
+    return 1;
+  }
   auto from = qrxreport::open_archive(stick, qrxreport::ArchiveAccess::kRead, &error);
   const auto start = std::chrono::steady_clock::now();
   auto to = qrxreport::open_archive(argv[1], qrxreport::ArchiveAccess::kWrite, &error);
