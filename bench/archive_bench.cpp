@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_archive.h"
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 #include "tools/qrxreport/report_run.h"
 
 namespace {

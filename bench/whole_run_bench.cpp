@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 
 namespace {
 

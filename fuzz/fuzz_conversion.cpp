@@ -18,7 +18,7 @@
 #include "fuzz/scratch_dir.h"
 #include "platform/process_state.h"
 #include "platform/services.h"
-#include "sim/ata_registers.h"
+#include "sim/drive/ata_registers.h"
 #include "sim/machine.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "sim/ata_drive.h"
-#include "sim/halt.h"
-#include "sim/keyboard.h"
-#include "sim/pci_bus.h"
-#include "sim/port_bus.h"
-#include "sim/protocol_monitor.h"
-#include "sim/qrx_card.h"
-#include "sim/sim_files.h"
-#include "sim/virtual_clock.h"
+#include "sim/drive/ata_drive.h"
+#include "sim/core/halt.h"
+#include "sim/core/keyboard.h"
+#include "sim/core/pci_bus.h"
+#include "sim/core/port_bus.h"
+#include "sim/core/protocol_monitor.h"
+#include "sim/board/qrx_card.h"
+#include "sim/core/sim_files.h"
+#include "sim/core/virtual_clock.h"
 
 namespace sim {
 

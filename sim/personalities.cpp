@@ -1,6 +1,6 @@
 #include "sim/personalities.h"
 
-#include "sim/card_personalities.h"
+#include "sim/board/card_personalities.h"
 
 namespace sim {
 

@@ -14,7 +14,7 @@
 #include "qrxsim/sim_options.h"
 #include "qrxsim/sim_paths.h"
 #include "sim/machine.h"
-#include "sim/sample_log.h"
+#include "sim/drive/sample_log.h"
 #include "terminal/curses_terminal.h"
 
 namespace {

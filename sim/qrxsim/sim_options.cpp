@@ -8,7 +8,7 @@
 #include "qrxsim/sim_paths.h"
 #include "sim/number_text.h"
 #include "sim/personalities.h"
-#include "sim/protocol_monitor.h"
+#include "sim/core/protocol_monitor.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "platform/checked_open.h"
 #include "platform/posix_files.h"
-#include "sim/ata_registers.h"
-#include "sim/drive_image.h"
+#include "sim/drive/ata_registers.h"
+#include "sim/drive/drive_image.h"
 
 namespace {
 

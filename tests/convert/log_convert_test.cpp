@@ -18,7 +18,7 @@
 #include "platform/backend.h"
 #include "platform/exit_status.h"
 #include "platform/services.h"
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 #include "sim/machine.h"
 #include "tests/support/test_backend.h"
 

@@ -16,9 +16,9 @@
 
 #include "app/program.h"
 #include "platform/process_state.h"
-#include "sim/card_personalities.h"
+#include "sim/board/card_personalities.h"
 #include "sim/machine.h"
-#include "sim/sample_log.h"
+#include "sim/drive/sample_log.h"
 #include "tests/support/protocol_summary.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "expected_files.h"
-#include "sim/log_image.h"
-#include "sim/sample_log.h"
+#include "sim/drive/log_image.h"
+#include "sim/drive/sample_log.h"
 #include "tests/support/protocol_summary.h"
 
 namespace {

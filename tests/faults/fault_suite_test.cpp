@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 #include "tests/support/protocol_summary.h"
 
 namespace {

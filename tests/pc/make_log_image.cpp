@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 #include "tests/pc/pc_drive.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 
 namespace pc_drive {
 

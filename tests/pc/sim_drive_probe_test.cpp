@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "sim/ata_drive.h"
+#include "sim/drive/ata_drive.h"
 #include "sim/personalities.h"
-#include "sim/port_bus.h"
-#include "sim/virtual_clock.h"
+#include "sim/core/port_bus.h"
+#include "sim/core/virtual_clock.h"
 #include "tests/pc/drive_probe.h"
 #include "tests/pc/pc_drive.h"
 

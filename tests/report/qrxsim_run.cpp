@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 #include "tests/report/command_runner.h"
 
 namespace report_test {

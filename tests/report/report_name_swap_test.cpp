@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 #include "tests/report/command_runner.h"
 #include "tests/report/log_fixture.h"
 #include "tests/report/name_swapper.h"

@@ -1,6 +1,6 @@
 // The simulated ATA drive on its own, spoken to through its task-file registers with this test's
 // own register numbers and bits, so that model and program check each other.
-#include "sim/ata_drive.h"
+#include "sim/drive/ata_drive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The protocol monitors: what a device records, how the machine merges the devices' lists, and
 // the summary that qrxsim prints and its tests read back.
-#include "sim/protocol_monitor.h"
+#include "sim/core/protocol_monitor.h"
 
 #include <gtest/gtest.h>
 

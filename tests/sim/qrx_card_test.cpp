@@ -1,6 +1,6 @@
 // The simulated QRX card and its controller board, spoken to through the PCI BIOS and the ports
 // only, with constants of this test's own.
-#include "sim/qrx_card.h"
+#include "sim/board/qrx_card.h"
 
 #include <gtest/gtest.h>
 

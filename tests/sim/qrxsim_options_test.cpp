@@ -12,7 +12,7 @@
 
 #include "qrxsim/sim_options.h"
 #include "sim/personalities.h"
-#include "sim/virtual_clock.h"
+#include "sim/core/virtual_clock.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/protocol_monitor.h"
+#include "sim/core/protocol_monitor.h"
 
 namespace test_support {
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "sim/halt.h"
-#include "sim/keyboard.h"
-#include "sim/pci_bus.h"
-#include "sim/port_bus.h"
-#include "sim/sim_files.h"
-#include "sim/virtual_clock.h"
+#include "sim/core/halt.h"
+#include "sim/core/keyboard.h"
+#include "sim/core/pci_bus.h"
+#include "sim/core/port_bus.h"
+#include "sim/core/sim_files.h"
+#include "sim/core/virtual_clock.h"
 
 namespace test_support {
 

@@ -4,7 +4,7 @@
 #include <istream>
 #include <string>
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 
 namespace qrxlogimage {
 

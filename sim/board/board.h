@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/board_count.h"
-#include "sim/board_firmware.h"
-#include "sim/board_lines.h"
-#include "sim/board_link.h"
-#include "sim/board_options.h"
-#include "sim/protocol_monitor.h"
-#include "sim/virtual_clock.h"
+#include "sim/board/board_count.h"
+#include "sim/board/board_firmware.h"
+#include "sim/board/board_lines.h"
+#include "sim/board/board_link.h"
+#include "sim/board/board_options.h"
+#include "sim/core/protocol_monitor.h"
+#include "sim/core/virtual_clock.h"
 
 namespace sim {
 

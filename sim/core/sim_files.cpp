@@ -1,4 +1,4 @@
-#include "sim/sim_files.h"
+#include "sim/core/sim_files.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/ata_registers.h"
+#include "sim/drive/ata_registers.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/ata_registers.h"
+#include "sim/drive/ata_registers.h"
 
 namespace sim {
 

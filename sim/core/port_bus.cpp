@@ -1,4 +1,4 @@
-#include "sim/port_bus.h"
+#include "sim/core/port_bus.h"
 
 namespace sim {
 

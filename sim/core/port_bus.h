@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "sim/virtual_clock.h"
+#include "sim/core/virtual_clock.h"
 
 namespace sim {
 

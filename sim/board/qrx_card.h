@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/ata_drive.h"
-#include "sim/board.h"
-#include "sim/pci_bus.h"
-#include "sim/port_bus.h"
-#include "sim/protocol_monitor.h"
-#include "sim/task_file.h"
-#include "sim/virtual_clock.h"
+#include "sim/drive/ata_drive.h"
+#include "sim/board/board.h"
+#include "sim/core/pci_bus.h"
+#include "sim/core/port_bus.h"
+#include "sim/core/protocol_monitor.h"
+#include "sim/task_registers.h"
+#include "sim/core/virtual_clock.h"
 
 namespace sim {
 

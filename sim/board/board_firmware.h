@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/board_options.h"
-#include "sim/protocol_monitor.h"
+#include "sim/board/board_options.h"
+#include "sim/core/protocol_monitor.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/board_count.h"
+#include "sim/board/board_count.h"
 
 namespace sim {
 

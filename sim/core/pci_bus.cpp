@@ -1,4 +1,4 @@
-#include "sim/pci_bus.h"
+#include "sim/core/pci_bus.h"
 
 #include "platform/services.h"
 

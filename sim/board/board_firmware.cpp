@@ -1,8 +1,8 @@
-#include "sim/board_firmware.h"
+#include "sim/board/board_firmware.h"
 
 #include <string>
 
-#include "sim/board_rules.h"
+#include "sim/board/board_rules.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/drive_image.h"
+#include "sim/drive/drive_image.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/checked_open.h"
-#include "sim/ata_registers.h"
+#include "sim/drive/ata_registers.h"
 
 namespace sim {
 

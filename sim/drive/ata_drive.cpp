@@ -1,9 +1,9 @@
-#include "sim/ata_drive.h"
+#include "sim/drive/ata_drive.h"
 
 #include <cassert>
 
-#include "sim/drive_rules.h"
-#include "sim/identify_data.h"
+#include "sim/drive/drive_rules.h"
+#include "sim/drive/identify_data.h"
 
 namespace sim {
 

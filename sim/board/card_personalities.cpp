@@ -1,4 +1,4 @@
-#include "sim/card_personalities.h"
+#include "sim/board/card_personalities.h"
 
 namespace sim::card_personality {
 

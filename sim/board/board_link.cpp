@@ -1,4 +1,4 @@
-#include "sim/board_link.h"
+#include "sim/board/board_link.h"
 
 namespace sim {
 

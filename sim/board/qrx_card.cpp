@@ -1,8 +1,8 @@
-#include "sim/qrx_card.h"
+#include "sim/board/qrx_card.h"
 
 #include <string>
 
-#include "sim/card_rules.h"
+#include "sim/board/card_rules.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/identify_data.h"
+#include "sim/drive/identify_data.h"
 
 #include <algorithm>
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/ata_registers.h"
-#include "sim/drive_image.h"
-#include "sim/drive_options.h"
-#include "sim/protocol_monitor.h"
-#include "sim/task_file.h"
-#include "sim/virtual_clock.h"
+#include "sim/drive/ata_registers.h"
+#include "sim/drive/drive_image.h"
+#include "sim/drive/drive_options.h"
+#include "sim/core/protocol_monitor.h"
+#include "sim/task_registers.h"
+#include "sim/core/virtual_clock.h"
 
 namespace sim {
 

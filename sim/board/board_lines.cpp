@@ -1,4 +1,4 @@
-#include "sim/board_lines.h"
+#include "sim/board/board_lines.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/protocol_monitor.h"
+#include "sim/core/protocol_monitor.h"
 
 #include <algorithm>
 #include <cstdio>

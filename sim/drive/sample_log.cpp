@@ -1,6 +1,6 @@
-#include "sim/sample_log.h"
+#include "sim/drive/sample_log.h"
 
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 
 namespace sim {
 

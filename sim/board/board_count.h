@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "sim/board_options.h"
+#include "sim/board/board_options.h"
 
 namespace sim {
 

@@ -1,9 +1,9 @@
-#include "sim/keyboard.h"
+#include "sim/core/keyboard.h"
 
 #include <charconv>
 #include <map>
 
-#include "sim/halt.h"
+#include "sim/core/halt.h"
 
 namespace sim {
 

@@ -1,9 +1,9 @@
-#include "sim/board.h"
+#include "sim/board/board.h"
 
 #include <cassert>
 #include <string>
 
-#include "sim/board_rules.h"
+#include "sim/board/board_rules.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/log_image.h"
+#include "sim/drive/log_image.h"
 
 #include <fstream>
 

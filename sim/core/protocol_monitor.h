@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/virtual_clock.h"
+#include "sim/core/virtual_clock.h"
 
 namespace sim {
 
