@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/run_terms.h"
-#include "ata/ata_regs.h"
+#include "ata/ata_constants.h"
 #include "card/controller_status.h"
 #include "convert/convert_constants.h"
 #include "convert/log_stages.h"

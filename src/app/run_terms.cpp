@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ata/ata_regs.h"
+#include "ata/ata_constants.h"
 #include "card/card_config.h"
 #include "convert/convert_state.h"
 #include "convert/log_stages.h"

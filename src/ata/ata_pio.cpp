@@ -1,6 +1,6 @@
 #include "ata/ata_pio.h"
 
-#include "ata/ata_regs.h"
+#include "ata/ata_constants.h"
 #include "ata/ata_status.h"
 #include "ata/ata_task_file.h"
 #include "card/await.h"

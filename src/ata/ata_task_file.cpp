@@ -1,6 +1,6 @@
 #include "ata/ata_task_file.h"
 
-#include "ata/ata_regs.h"
+#include "ata/ata_constants.h"
 #include "card/await.h"
 #include "card/card_timer.h"
 #include "card/task_file.h"

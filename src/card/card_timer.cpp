@@ -1,7 +1,7 @@
 #include "card/card_timer.h"
 
 #include "card/await.h"
-#include "card/card_regs.h"
+#include "card/card_constants.h"
 #include "card/pcb_control.h"
 #include "card/task_file.h"
 #include "platform/services.h"

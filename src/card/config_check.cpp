@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "card/card_config.h"
-#include "card/card_regs.h"
+#include "card/card_constants.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "card/controller_load.h"
 
 #include "card/await.h"
-#include "card/card_regs.h"
+#include "card/card_constants.h"
 #include "card/controller_status.h"
 #include "card/pcb_control.h"
 #include "card/pcb_link.h"

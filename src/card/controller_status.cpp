@@ -1,6 +1,6 @@
 #include "card/controller_status.h"
 
-#include "card/card_regs.h"
+#include "card/card_constants.h"
 #include "platform/services.h"
 
 namespace {

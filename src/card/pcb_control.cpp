@@ -1,6 +1,6 @@
 #include "card/pcb_control.h"
 
-#include "card/card_regs.h"
+#include "card/card_constants.h"
 #include "card/task_file.h"
 #include "platform/services.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "card/card_config.h"
-#include "card/card_regs.h"
+#include "card/card_constants.h"
 #include "card/pcb_control.h"
 #include "card/task_file.h"
 #include "platform/services.h"

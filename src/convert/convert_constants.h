@@ -14,7 +14,7 @@ constexpr int kSerialChars = 20;
 
 // ---- Drive commands and their task-file values ------------------------------------------------
 
-// The commands themselves are the drive layer's (ata_op in ata/ata_regs.h).
+// The commands themselves are the drive layer's (ata_op in ata/ata_constants.h).
 constexpr uint8_t kDeviceLba = 0xE0;  // device 0, LBA addressing
 constexpr uint16_t kHeaderLba = 1;
 constexpr uint16_t kFirstRecordLba = 2;

@@ -1,6 +1,6 @@
 #include "convert/drive_failures.h"
 
-#include "ata/ata_regs.h"
+#include "ata/ata_constants.h"
 
 namespace {
 

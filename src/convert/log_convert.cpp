@@ -2,7 +2,7 @@
 #include "convert/log_convert.h"
 
 #include "ata/ata_command.h"
-#include "ata/ata_regs.h"
+#include "ata/ata_constants.h"
 #include "convert/convert_constants.h"
 #include "convert/drive_failures.h"
 #include "convert/log_stages.h"

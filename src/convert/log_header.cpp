@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "ata/ata_command.h"
+#include "ata/ata_constants.h"
 #include "ata/ata_pio.h"
-#include "ata/ata_regs.h"
 #include "convert/convert_constants.h"
 #include "convert/drive_failures.h"
 #include "convert/drive_read.h"

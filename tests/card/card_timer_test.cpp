@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "card/card_regs.h"
+#include "card/card_constants.h"
 #include "card/pci_setup.h"
 #include "card/task_file.h"
 #include "tests/card/card_bench.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ata/ata_command.h"
+#include "ata/ata_constants.h"
 #include "ata/ata_pio.h"
-#include "ata/ata_regs.h"
 #include "ata/ata_status.h"
 #include "ata/ata_task_file.h"
 #include "card/pci_setup.h"
