@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tools/qrxreport/archive_import.h"
-#include "tools/qrxreport/archive_schema.h"
-#include "tools/qrxreport/sqlite_db.h"
+#include "tools/qrxreport/archive/archive_import.h"
+#include "tools/qrxreport/archive/archive_schema.h"
+#include "tools/qrxreport/archive/sqlite_db.h"
 
 namespace bench {
 

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "bench_archive.h"
-#include "tools/qrxreport/archive.h"
-#include "tools/qrxreport/archive_sync.h"
-#include "tools/qrxreport/archive_view.h"
-#include "tools/qrxreport/postgres_db.h"
-#include "tools/qrxreport/serve_pages.h"
+#include "tools/qrxreport/archive/archive.h"
+#include "tools/qrxreport/archive/archive_sync.h"
+#include "tools/qrxreport/archive/archive_view.h"
+#include "tools/qrxreport/archive/postgres_db.h"
+#include "tools/qrxreport/serve/serve_pages.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // compare of two stored runs: the findings' lines and the summary that the archive gives back.
-#include "tools/qrxreport/archive_compare.h"
+#include "tools/qrxreport/archive/archive_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tools/qrxreport/findings.h"
+#include "tools/qrxreport/check/findings.h"
 
 namespace {
 

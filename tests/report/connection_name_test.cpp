@@ -1,5 +1,5 @@
 // What qrxreport shows of a PostgreSQL connection: never its password, whatever part holds it.
-#include "tools/qrxreport/connection_name.h"
+#include "tools/qrxreport/archive/connection_name.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "tests/report/damage_cases.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
-#include "tools/qrxreport/checks.h"
-#include "tools/qrxreport/log_files.h"
+#include "tools/qrxreport/check/checks.h"
+#include "tools/qrxreport/read/log_files.h"
 
 namespace report_test {
 namespace {

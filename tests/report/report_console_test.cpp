@@ -10,11 +10,11 @@
 #include "tests/report/command_runner.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
-#include "tools/qrxreport/checks.h"
-#include "tools/qrxreport/console_view.h"
-#include "tools/qrxreport/log_files.h"
-#include "tools/qrxreport/summary.h"
-#include "tools/qrxreport/terminal_colours.h"
+#include "tools/qrxreport/check/checks.h"
+#include "tools/qrxreport/render/console_view.h"
+#include "tools/qrxreport/read/log_files.h"
+#include "tools/qrxreport/check/summary.h"
+#include "tools/qrxreport/render/terminal_colours.h"
 
 namespace report_test {
 namespace {

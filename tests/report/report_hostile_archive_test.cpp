@@ -15,7 +15,7 @@
 #include "tests/report/command_runner.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
-#include "tools/qrxreport/sqlite_db.h"
+#include "tools/qrxreport/archive/sqlite_db.h"
 
 namespace report_test {
 namespace {

@@ -7,10 +7,10 @@
 #include "tests/report/command_runner.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
-#include "tools/qrxreport/log_files.h"
-#include "tools/qrxreport/run_digest.h"
-#include "tools/qrxreport/run_time.h"
-#include "tools/qrxreport/sha256.h"
+#include "tools/qrxreport/read/log_files.h"
+#include "tools/qrxreport/read/run_digest.h"
+#include "tools/qrxreport/read/run_time.h"
+#include "tools/qrxreport/read/sha256.h"
 
 namespace report_test {
 namespace {

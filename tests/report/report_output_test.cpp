@@ -11,14 +11,14 @@
 #include "tests/report/damage_cases.h"
 #include "tests/report/log_fixture.h"
 #include "tests/support/test_backend.h"
-#include "tools/qrxreport/checks.h"
-#include "tools/qrxreport/html_report.h"
-#include "tools/qrxreport/json_report.h"
+#include "tools/qrxreport/check/checks.h"
+#include "tools/qrxreport/render/html_report.h"
+#include "tools/qrxreport/render/json_report.h"
 #include "tools/qrxreport/report_options.h"
 #include "tools/qrxreport/report_run.h"
-#include "tools/qrxreport/summary.h"
-#include "tools/qrxreport/summary_text.h"
-#include "tools/qrxreport/zone_map.h"
+#include "tools/qrxreport/check/summary.h"
+#include "tools/qrxreport/render/summary_text.h"
+#include "tools/qrxreport/render/zone_map.h"
 
 namespace report_test {
 namespace {

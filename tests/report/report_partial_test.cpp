@@ -14,10 +14,10 @@
 #include "tests/report/log_fixture.h"
 #include "tests/report/qrxsim_run.h"
 #include "tests/support/test_backend.h"
-#include "tools/qrxreport/checks.h"
-#include "tools/qrxreport/left_out.h"
-#include "tools/qrxreport/log_files.h"
-#include "tools/qrxreport/summary.h"
+#include "tools/qrxreport/check/checks.h"
+#include "tools/qrxreport/check/left_out.h"
+#include "tools/qrxreport/read/log_files.h"
+#include "tools/qrxreport/check/summary.h"
 
 namespace report_test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tools/qrxreport/serve.h"
-#include "tools/qrxreport/serve_pages.h"
+#include "tools/qrxreport/serve/serve.h"
+#include "tools/qrxreport/serve/serve_pages.h"
 
 namespace {
 

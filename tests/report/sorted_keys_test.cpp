@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/report/log_fixture.h"
-#include "tools/qrxreport/sorted_keys.h"
+#include "tools/qrxreport/read/sorted_keys.h"
 
 namespace report_test {
 namespace {

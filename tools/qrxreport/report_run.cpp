@@ -4,15 +4,15 @@
 #include <cstring>
 #include <fstream>
 
-#include "tools/qrxreport/checks.h"
-#include "tools/qrxreport/console_view.h"
-#include "tools/qrxreport/escape.h"
-#include "tools/qrxreport/html_report.h"
-#include "tools/qrxreport/json_report.h"
-#include "tools/qrxreport/log_files.h"
-#include "tools/qrxreport/summary.h"
-#include "tools/qrxreport/summary_text.h"
-#include "tools/qrxreport/terminal_colours.h"
+#include "tools/qrxreport/check/checks.h"
+#include "tools/qrxreport/render/console_view.h"
+#include "tools/qrxreport/render/escape.h"
+#include "tools/qrxreport/render/html_report.h"
+#include "tools/qrxreport/render/json_report.h"
+#include "tools/qrxreport/read/log_files.h"
+#include "tools/qrxreport/check/summary.h"
+#include "tools/qrxreport/render/summary_text.h"
+#include "tools/qrxreport/render/terminal_colours.h"
 
 namespace qrxreport {
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "tools/qrxreport/left_out.h"
+#include "tools/qrxreport/check/left_out.h"
 #include "tools/qrxreport/report_options.h"
 
 namespace qrxreport {
