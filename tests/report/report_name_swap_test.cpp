@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "sim/drive/log_image.h"
+#include "tests/report/bounded_run.h"
 #include "tests/report/command_runner.h"
 #include "tests/report/log_fixture.h"
-#include "tests/report/name_swapper.h"
+#include "tests/support/swap_race.h"
 #include "tests/support/test_backend.h"
 
 namespace report_test {
@@ -38,17 +39,19 @@ class NameSwapLoop : public ::testing::Test {
                                             const fs::path& dir) {
     const fs::path fifo = name.parent_path() / "fifo";
     EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const OpenWatch watch(fifo);
+    test_race::OpenWatch watch(fifo.string());
+    EXPECT_TRUE(watch.watching());
     std::map<int, int> statuses;
     {
-      const NameSwapper swapper(name, fifo);
+      const test_race::Swapper swapper(name.parent_path().string(), name.filename().string(),
+                                       fifo.filename().string());
       for (int k = 0; k < kRuns; ++k) ++statuses[run_bounded(argv, dir, err(), kBound)];
-      EXPECT_GT(swapper.swaps(), 0u);
+      EXPECT_GT(swapper.swaps(), 0);
     }
-    EXPECT_EQ(watch.opens(), 0) << "the FIFO was opened";
+    EXPECT_FALSE(watch.opened()) << "the FIFO was opened";
     // The watch sees an open that is made.
     close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    EXPECT_EQ(watch.opens(), 1);
+    EXPECT_TRUE(watch.opened());
     EXPECT_EQ(statuses.count(kHung), 0u) << statuses[kHung] << " runs hung on the FIFO";
     return statuses;
   }

@@ -17,7 +17,8 @@
 
 namespace test_race {
 
-// Swaps `a` and `b` in `dir` until stopped; counts the swaps done.
+// Swaps `a` and `b` in `dir` until stopped; counts the swaps done. Stopped, it leaves each name
+// where it was at the start.
 class Swapper {
  public:
   Swapper(std::string dir, std::string a, std::string b)
@@ -25,7 +26,10 @@ class Swapper {
   ~Swapper() {
     stop_ = true;
     thread_.join();
+    if (swaps_ % 2 != 0) exchange();
   }
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
   long swaps() const { return swaps_; }
   // Until the first swap is done, so that the opens that follow meet the race; false when none
   // is done within `limit` (a file system without RENAME_EXCHANGE: see error()).
@@ -38,14 +42,19 @@ class Swapper {
   int error() const { return error_; }
 
  private:
+  bool exchange() const {
+    return ::renameat2(AT_FDCWD, (dir_ + "/" + a_).c_str(), AT_FDCWD, (dir_ + "/" + b_).c_str(),
+                       RENAME_EXCHANGE) == 0;
+  }
   void run() {
     while (!stop_) {
-      if (::renameat2(AT_FDCWD, (dir_ + "/" + a_).c_str(), AT_FDCWD, (dir_ + "/" + b_).c_str(),
-                      RENAME_EXCHANGE) == 0) {
+      if (exchange()) {
         ++swaps_;
       } else {
         error_ = errno;
       }
+      // Lets the thread that opens go on where threads take turns (under valgrind).
+      std::this_thread::yield();
     }
   }
   std::string dir_, a_, b_;
