@@ -49,6 +49,7 @@ int sim_main(int argc, char** argv) {
   sim::Machine machine(options.machine);
   if (options.keys_given) machine.keys.load(options.keys, &error);
 
+  platform::catch_interrupt();
   platform::CursesTerminal terminal;
   const bool interactive = !options.headless && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   if (interactive) {
@@ -57,7 +58,6 @@ int sim_main(int argc, char** argv) {
     if (!options.keys_given) machine.set_keyboard(&terminal);
   }
 
-  platform::catch_interrupt();
   const sim::RunResult result = machine.run([] {
     program_reset();
     program_main("qrxsim");
