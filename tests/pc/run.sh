@@ -151,15 +151,25 @@ wait_marker() {  # MARKER SECONDS
 # How long a marker may take to reach the pane after the line on ttyS1 that it follows.
 marker_seconds=60
 
-# A drive prompt that no run expects fails the run once the screen has held it unchanged for this
-# many polls: a prompt being drawn is not taken for another.
-still_polls=20
+# The run that has not ended by its deadline: its screen saved, and a drive prompt that it did not
+# expect, which it waits at for ever, told from a run that is merely slow.
+fail_at_deadline() {  # RUN SECONDS [WHAT_WAS_DONE]
+  local saved=$out/screen-$1-deadline.txt
+  pane > "$saved"
+  if grep -q 'For continue press\|RESET Error' "$saved"; then
+    fail "$1: stopped at a drive prompt after $2 s${3:+, $3} (${saved##*/}); the guest is stopped"
+  else
+    fail "$1: still running after $2 s${3:+, $3} (${saved##*/}); the guest is stopped"
+  fi
+  stop_guest
+}
 
 # One qrxlog run: presses KEY (Escape unless given) whenever the screen holds PROMPT_TEXT at its
-# place, the screen saved first, and fails on a drive prompt it does not expect. C-c (Ctrl+C)
-# ends the run: it is pressed once, and the run's end waited for.
+# place, the screen saved first. C-c (Ctrl+C) ends the run: it is pressed once, and the run's end
+# waited for. The program draws from the top and the prompt last, so a screen that shows the whole
+# prompt shows everything drawn before it.
 run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW [KEY]
-  local run=$1 end=$(($(date +%s) + $2)) n=0 key=${6:-Escape} screen last= still=0
+  local run=$1 end=$(($(date +%s) + $2)) n=0 key=${6:-Escape} screen
   [ $stopped = 0 ] || { fail "$run: not run, the guest was stopped"; return; }
   wait_log "begin $run" 120 || { fail "$run: the guest never started it"; return; }
   wait_marker "qrx-cleared $run" $marker_seconds ||
@@ -170,25 +180,18 @@ run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW [KEY]
   local t0
   t0=$(ts)
   while ! log_has "exit $run"; do
-    [ "$(date +%s)" -lt $end ] || { fail "$run: still running after $2 s"; stop_guest; return; }
+    [ "$(date +%s)" -lt $end ] || { fail_at_deadline "$run" "$2"; return; }
     screen=$(pane)
-    [ "$screen" = "$last" ] && still=$((still + 1)) || still=0
-    last=$screen
     if [ -n "$3" ] && [ "$(at "$screen" "$4" "$5" "${#3}")" = "$3" ]; then
       n=$((n + 1))
       pane > "$out/screen-$run-$n.txt"
       "${tmux[@]}" send-keys -t pc "$key"
       if [ "$key" = C-c ]; then
         wait_log "exit $run" $((end - $(date +%s))) ||
-          { fail "$run: still running after $2 s, Ctrl+C pressed"; stop_guest; return; }
+          { fail_at_deadline "$run" "$2" "Ctrl+C pressed"; return; }
         break
       fi
       sleep 0.5
-    elif [ $still -ge $still_polls ] && grep -q 'For continue press\|RESET Error' <<< "$screen"; then
-      echo "$screen" > "$out/screen-$run-unexpected.txt"
-      fail "$run: a drive prompt (screen-$run-unexpected.txt); the guest is stopped"
-      stop_guest
-      return
     fi
     sleep 0.1
   done
