@@ -92,6 +92,17 @@ end_reader() {
   kill "$results_reader" 2>/dev/null || true
   wait "$results_reader" 2>/dev/null || true
 }
+# Once QEMU is gone, the copy ends when it has read what QEMU left in the FIFO: then ttyS1.log
+# holds all that the guest sent. Bounded.
+reader_seconds=30
+finish_results() {
+  local i
+  for ((i = 0; i < reader_seconds * 10; i++)); do
+    kill -0 "$results_reader" 2>/dev/null || break
+    sleep 0.1
+  done
+  end_reader
+}
 trap 'end_reader; "${tmux[@]}" kill-server 2>/dev/null || true' EXIT
 # Tells the guest that the host has seen its last marker (guest-init.sh waits for this).
 answer_guest() { echo seen >&4; }
@@ -126,14 +137,18 @@ stop_guest() {
 }
 
 # Polls COMMAND until it succeeds; false after SECONDS, at once when the guest was stopped, and
-# once QEMU has ended when WHILE_QEMU is "while-qemu".
+# when WHILE_QEMU is "while-qemu", false once QEMU has ended and COMMAND fails on all it sent.
 poll_until() {  # SECONDS WHILE_QEMU COMMAND...
   local end=$(($(date +%s) + $1)) while_qemu=$2
   shift 2
   [ $stopped = 0 ] || return 1
   until "$@"; do
     [ "$(date +%s)" -lt $end ] || return 1
-    [ "$while_qemu" != while-qemu ] || [ ! -s "$out/qemu.status" ] || return 1
+    if [ "$while_qemu" = while-qemu ] && [ -s "$out/qemu.status" ]; then
+      finish_results
+      if "$@"; then return 0; fi
+      return 1
+    fi
     sleep 0.1
   done
 }
@@ -220,9 +235,7 @@ wait_log "done hosttest" 60 || fail "the host test in the guest did not end"
 wait_log poweroff 30 || fail "the guest did not power off"
 for i in $(seq 50); do [ -s "$out/qemu.status" ] && break; sleep 0.1; done
 "${tmux[@]}" kill-server 2>/dev/null || true
-# QEMU is gone: the copy of ttyS1 ends once it has read what QEMU left in the FIFO.
-for i in $(seq 300); do kill -0 "$results_reader" 2>/dev/null || break; sleep 0.1; done
-end_reader
+finish_results
 echo "qemu: $(since "$t_boot") s; build of the guest: $(awk -v a="$t_start" -v b="$t_built" 'BEGIN { printf "%.1f", b - a }') s" >> "$out/timing.txt"
 
 # The files the guest sent: "QRX file NAME", base64 lines, "QRX end", after "QRX begin RUN".
