@@ -14,8 +14,11 @@
 #   QRX_VALGRIND_JOBS=N     test executables run side by side (default: the number of cores)
 #   QRX_VALGRIND_SKIP=PATS  gtest patterns to leave out, ':'-separated (default: the fault row
 #                           that reads 65,534 records without data, nearly two minutes under
-#                           valgrind for one path that the other rows and the sanitizer run cover;
-#                           set it empty to run everything)
+#                           valgrind for one path that the other rows and the sanitizer run cover,
+#                           and SHA-256's standard vectors, whose million bytes hashed five ways
+#                           take over three minutes there for arithmetic on bytes that the test
+#                           itself sets, which the sanitizer run checks; set it empty to run
+#                           everything)
 # Logs: DIR/valgrind/<test>.log (every process of the test, through one inherited descriptor, so
 # that a child that drops its privileges can still write to it) and <test>.out (its output).
 set -euo pipefail
@@ -31,7 +34,7 @@ if [ -z "$build" ]; then
   cmake --build --preset release
   build=build/release
 fi
-export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq}
+export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq:QrxreportSha256.StandardTestVectorsWholeAndInPieces}
 export QRX_VALGRIND_LOGS=$build/valgrind
 export QRX_SOURCE_DIR=$PWD
 rm -rf "$QRX_VALGRIND_LOGS"

@@ -24,7 +24,8 @@ constexpr int kNoPortAccessStatus = 4;
 constexpr int kPortsOwnedByADriverStatus = 7;
 constexpr int kBadOptionStatus = 2;
 constexpr int kConfigWarningsStatus = 11;
-constexpr int kRunLimitSeconds = 20;
+// Bounds a run that hangs: one that works takes a second, a few under valgrind on a busy machine.
+constexpr int kRunLimitSeconds = 300;
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
