@@ -10,6 +10,9 @@
 # qrxlog on a QEMU PC (tests/pc/run.sh). `./build.sh usb-image` writes the bootable USB stick image
 # build/qrxlog-usb.img; `./build.sh test-usb` boots it in QEMU and checks its runs.
 # `./build.sh test-postgres` tests qrxreport's PostgreSQL archive on a server of its own.
+# `./build.sh stress-ci` runs .ci/run pinned to two cores beside two CPU hogs;
+# `./build.sh stress STAGE [RUNS] [HOGS]` runs one stage (test-pc, say) 20 times in a row beside
+# six (QRX_STRESS_CORES: the two cores, 0,1 unless given).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -159,6 +162,73 @@ test_pc() {
   tests/pc/run.sh build/release
 }
 
+# The stress runs: CI on a busy two-core machine. Everything runs pinned to STRESS_CORES (two
+# cores; QRX_STRESS_CORES chooses others), with CPU hogs pinned beside it on the same cores.
+STRESS_CORES=${QRX_STRESS_CORES:-0,1}
+STRESS_CI_HOGS=2
+STRESS_RUNS=20
+STRESS_HOGS=6
+# .ci/run must fit in an hour there.
+CI_LIMIT_SECONDS=3600
+STRESS_HOG_PIDS=()
+
+stop_hogs() {
+  [ ${#STRESS_HOG_PIDS[@]} -eq 0 ] && return 0
+  kill "${STRESS_HOG_PIDS[@]}" 2>/dev/null || true
+  wait "${STRESS_HOG_PIDS[@]}" 2>/dev/null || true
+  STRESS_HOG_PIDS=()
+}
+
+# Runs COMMAND... on STRESS_CORES beside HOGS busy loops on the same cores, which end with it.
+with_hogs() {  # HOGS COMMAND...
+  local hogs=$1 i status=0
+  shift
+  trap stop_hogs EXIT
+  for ((i = 0; i < hogs; i++)); do
+    taskset -c "$STRESS_CORES" sh -c 'while :; do :; done' &
+    STRESS_HOG_PIDS+=($!)
+  done
+  taskset -c "$STRESS_CORES" "$@" || status=$?
+  stop_hogs
+  return $status
+}
+
+minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+
+# .ci/run, whole, beside two hogs; fails when it fails or takes more than the hour.
+stress_ci() {
+  local start elapsed
+  start=$(date +%s)
+  with_hogs $STRESS_CI_HOGS .ci/run
+  elapsed=$(($(date +%s) - start))
+  echo "stress-ci: .ci/run passed on cores $STRESS_CORES beside $STRESS_CI_HOGS CPU hogs in" \
+    "$(minutes $elapsed)"
+  if [ $elapsed -gt $CI_LIMIT_SECONDS ]; then
+    echo "error: .ci/run took more than $(minutes $CI_LIMIT_SECONDS) there" >&2
+    return 1
+  fi
+}
+
+# One stage (test-pc, test-usb, ...) RUNS times in a row beside HOGS hogs, each run's output in
+# build/stress/STAGE-N.log; stops at the first failure, which leaves that run's files as they are.
+stress_stage() {  # STAGE [RUNS] [HOGS]
+  local stage=${1:?usage: ./build.sh stress STAGE [RUNS] [HOGS]} runs=${2:-$STRESS_RUNS}
+  local hogs=${3:-$STRESS_HOGS} log i start elapsed
+  mkdir -p build/stress
+  for ((i = 1; i <= runs; i++)); do
+    log=build/stress/$stage-$i.log
+    start=$(date +%s)
+    if ! with_hogs "$hogs" ./build.sh "$stage" > "$log" 2>&1; then
+      echo "stress: $stage failed in run $i of $runs (beside $hogs hogs on cores $STRESS_CORES);" \
+        "see $log" >&2
+      return 1
+    fi
+    elapsed=$(($(date +%s) - start))
+    echo "stress: $stage run $i of $runs passed in $(minutes $elapsed)"
+  done
+  echo "stress: $stage passed $runs times in a row beside $hogs hogs on cores $STRESS_CORES"
+}
+
 case "${1:-}" in
   demo) demo ;;
   usb-image) usb_image ;;
@@ -169,9 +239,11 @@ case "${1:-}" in
   test-package) test_package ;;
   test-pc) test_pc ;;
   test-postgres) test_postgres ;;
+  stress-ci) stress_ci ;;
+  stress) stress_stage "${@:2}" ;;
   *)
     echo "usage: ./build.sh demo | test [asan] | hardening | package | test-package | test-pc |" \
-      "test-postgres | usb-image | test-usb" >&2
+      "test-postgres | usb-image | test-usb | stress-ci | stress STAGE [RUNS] [HOGS]" >&2
     exit 2
     ;;
 esac

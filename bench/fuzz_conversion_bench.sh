@@ -12,7 +12,14 @@ runs=${2:-20}
 inputs=("$PWD"/fuzz/corpus/fuzz_conversion/*)
 
 TIMEFORMAT='%R %U %S'
-times=$({ time "$fuzzer" -runs="$runs" "${inputs[@]}" >/dev/null 2>&1; } 2>&1)
+# A fuzzer that ends early (an input it cannot read, a failed check) would be timed as fast.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! times=$({ time "$fuzzer" -runs="$runs" "${inputs[@]}" >/dev/null 2>"$log"; } 2>&1); then
+  tail -n 20 "$log" >&2
+  echo "error: $fuzzer failed; nothing was measured" >&2
+  exit 1
+fi
 
 awk -v n="$((runs * ${#inputs[@]}))" -v times="$times" 'BEGIN {
   split(times, t, " ")

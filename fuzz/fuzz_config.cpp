@@ -13,6 +13,7 @@
 #include <string>
 
 #include "card/card_config.h"
+#include "fuzz/fuzzer_inputs.h"
 #include "fuzz/scratch_dir.h"
 #include "platform/services.h"
 #include "sim/machine.h"
@@ -122,7 +123,8 @@ void check_find_value(const uint8_t* data, size_t size, const std::string& windo
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::resolve_inputs(argc, argv);
   fuzz::enter_scratch_dir();
   return 0;
 }

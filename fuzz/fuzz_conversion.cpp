@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "fuzz/fuzzer_inputs.h"
 #include "fuzz/scratch_dir.h"
 #include "platform/process_state.h"
 #include "platform/services.h"
@@ -203,7 +204,8 @@ void check_record(const Scenario& s, int status) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::resolve_inputs(argc, argv);
   fuzz::enter_scratch_dir();
   return 0;
 }

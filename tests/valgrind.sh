@@ -15,10 +15,12 @@
 #   QRX_VALGRIND_SKIP=PATS  gtest patterns to leave out, ':'-separated (default: the fault row
 #                           that reads 65,534 records without data, nearly two minutes under
 #                           valgrind for one path that the other rows and the sanitizer run cover;
-#                           and the 200 whole runs of the sample log under swapped names, 16
-#                           minutes under valgrind for one run of qrxsim repeated, whose opens
-#                           the swap loops of CheckedOpen and PosixFiles check here too; set it
-#                           empty to run everything)
+#                           the 200 whole runs of the sample log under swapped names, 16 minutes
+#                           under valgrind for one run of qrxsim repeated, whose opens the swap
+#                           loops of CheckedOpen and PosixFiles check here too; and SHA-256's
+#                           standard vectors, whose million bytes hashed five ways take over three
+#                           minutes there for arithmetic on bytes that the test itself sets, which
+#                           the sanitizer run checks; set it empty to run everything)
 # Logs: DIR/valgrind/<test>.log (every process of the test, through one inherited descriptor, so
 # that a child that drops its privileges can still write to it) and <test>.out (its output).
 set -euo pipefail
@@ -34,7 +36,7 @@ if [ -z "$build" ]; then
   cmake --build --preset release
   build=build/release
 fi
-export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq:SwappedNames.*}
+export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq:SwappedNames.*:QrxreportSha256.StandardTestVectorsWholeAndInPieces}
 export QRX_VALGRIND_LOGS=$build/valgrind
 export QRX_SOURCE_DIR=$PWD
 rm -rf "$QRX_VALGRIND_LOGS"

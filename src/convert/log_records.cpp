@@ -4,6 +4,7 @@
 #include "convert/line_buffer.h"
 #include "convert/log_stages.h"
 #include "convert/sector_words.h"
+#include "platform/interrupt.h"
 #include "platform/services.h"
 
 using namespace convert;
@@ -71,6 +72,9 @@ FileFailure log_read_records() {
     con_goto(kFirstColumn, kLoadProgressRow);
     con_print(kLoadProgressFormat, record);
     log_read_sector(kRecordReadFeatures, static_cast<uint16_t>(record + kFirstRecordLba), record);
+    // The record goes to both files or to neither: a Ctrl+C meanwhile ends the run at the next
+    // record, which the run's facts then name.
+    const platform::InterruptHold whole_record;
     if (file_write(convert_run.defect_bin, sector_buffer, kDefectBinRecordBytes) < 0) {
       return FileFailure::kWrite;
     }
@@ -83,6 +87,7 @@ FileFailure log_read_records() {
     if (file_write(convert_run.defect_txt, line_buffer.text, line_buffer.index) < 0) {
       return FileFailure::kWrite;
     }
+    run_facts.record = static_cast<uint16_t>(record + 1);
   }
   const int16_t bin_closed = file_close(convert_run.defect_bin);
   convert_run.defect_bin = kNoHandle;

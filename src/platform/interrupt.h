@@ -32,10 +32,24 @@ int ending_signal();
 // Ends the run with exit_status::kAborted through sys_exit.
 [[noreturn]] void end_interrupted_run();
 
+// How many InterruptHolds are alive: while any is, the services leave a Ctrl+C for later.
+inline int interrupt_holds = 0;
+
 // Ends the run as the operator asked, if they did. Called by every service before it acts.
 inline void stop_if_interrupted() {
-  if (interrupt_requested()) [[unlikely]]
+  if (interrupt_requested() && interrupt_holds == 0) [[unlikely]]
     end_interrupted_run();
 }
+
+// For its lifetime, a Ctrl+C waits for the first service called after it: for steps that must be
+// done together or not at all, such as one record written to both of its files. No key is read
+// while one is held.
+class InterruptHold {
+ public:
+  InterruptHold() { ++interrupt_holds; }
+  ~InterruptHold() { --interrupt_holds; }
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+};
 
 }  // namespace platform

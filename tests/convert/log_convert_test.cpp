@@ -17,6 +17,7 @@
 #include "convert_fixture.h"
 #include "platform/backend.h"
 #include "platform/exit_status.h"
+#include "platform/interrupt.h"
 #include "platform/services.h"
 #include "sim/drive/log_image.h"
 #include "sim/machine.h"
@@ -285,6 +286,76 @@ TEST_F(LogConvertTest, RecordThatTheDriveDoesNotDeliverRepeatsTheOneBefore) {
   EXPECT_EQ(std::vector<uint8_t>(bin.begin() + 32, bin.end()), bin_record(0x43, 0));
   const std::string txt = read_text("defect.txt");
   EXPECT_EQ(txt.substr(270 + 45, 45), "00001  LBA: ABCDEF012345  28536Gb  Step: 07\r\n");
+}
+
+// Passes every call on, and raises Ctrl+C as soon as defect.bin holds `records` records: between
+// the two writes of a record, the moment at which a run that ended would leave defect.bin a record
+// ahead of defect.txt.
+class CtrlCAfterBinRecords : public platform::FileSystem {
+ public:
+  CtrlCAfterBinRecords(platform::FileSystem& files, size_t records)
+      : files_(files), bytes_(kBinHeadBytes + kBinRecordBytes * records) {}
+  int open_read(const std::string& path) override { return files_.open_read(path); }
+  int create(const std::string& path) override {
+    const int fd = files_.create(path);
+    if (path.ends_with("defect.bin")) bin_ = fd;
+    return fd;
+  }
+  long read(int fd, void* buffer, size_t count) override { return files_.read(fd, buffer, count); }
+  long write(int fd, const void* buffer, size_t count) override {
+    const long n = files_.write(fd, buffer, count);
+    if (fd == bin_ && n > 0 && (written_ += static_cast<size_t>(n)) == bytes_) {
+      platform::request_interrupt();
+    }
+    return n;
+  }
+  int close(int fd) override { return files_.close(fd); }
+  int remove(const std::string& path) override { return files_.remove(path); }
+  int sync(int fd) override { return files_.sync(fd); }
+  int rename(const std::string& from, const std::string& to) override {
+    return files_.rename(from, to);
+  }
+
+  static constexpr size_t kBinHeadBytes = 16, kBinRecordBytes = 8;
+
+ private:
+  platform::FileSystem& files_;
+  size_t bytes_;
+  int bin_ = -1;
+  size_t written_ = 0;
+};
+
+// Ctrl+C while a record goes to the two files (the first, one in the middle, the last): the run
+// ends with that record in both, and names the next one as the record it stopped at (after the
+// last one, the stage it stopped in).
+TEST_F(LogConvertTest, CtrlCBetweenARecordsTwoWritesLeavesTheRecordInBothFiles) {
+  constexpr size_t kRecords = 3, kTxtHeadBytes = 270, kTxtRecordBytes = 45;
+  for (size_t record = 0; record < kRecords; ++record) {
+    SCOPED_TRACE(record);
+    make_defects_dir();
+    start(sim::LogImageBuilder{}.add(0x111).add(0x222).add(0x333));
+    machine_->install();
+    platform::Backend b = platform::backend();
+    CtrlCAfterBinRecords files(*b.files, record + 1);
+    b.files = &files;
+    platform::install_backend(b);
+    const sim::RunResult result = machine_->run_installed([] {
+      card_bring_up();
+      log_convert();
+    });
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.status, exit_status::kAborted);
+    EXPECT_EQ(read("defect.bin").size(), CtrlCAfterBinRecords::kBinHeadBytes +
+                                             CtrlCAfterBinRecords::kBinRecordBytes * (record + 1));
+    EXPECT_EQ(read("defect.txt").size(), kTxtHeadBytes + kTxtRecordBytes * (record + 1));
+    if (record + 1 < kRecords) {
+      EXPECT_EQ(run_facts.stage, RunStage::kRecords);
+      EXPECT_EQ(run_facts.record, record + 1);
+    } else {
+      // After the last record, the next service that looks is in a later stage.
+      EXPECT_GT(run_facts.stage, RunStage::kRecords);
+    }
+  }
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ constexpr int kPortsOwnedByADriverStatus = 7;
 constexpr int kBadOptionStatus = 2;
 constexpr int kFileFailureStatus = 1;
 constexpr int kConfigWarningsStatus = 11;
-constexpr int kRunLimitSeconds = 20;
+// Bounds a run that hangs: one that works takes a second, a few under valgrind on a busy machine.
+constexpr int kRunLimitSeconds = 300;
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,6 +44,17 @@ class QrxlogStart : public testing::Test {
     fs::create_directory(dir_ / "defects");
     // Open to everyone, so that a file the program wrote would be seen, not refused.
     for (const fs::path& p : {dir_, dir_ / "defects"}) fs::permissions(p, fs::perms::all);
+    // Root drops to nobody, who may not reach the build tree: a clone under /root (mode 0700)
+    // is out of its reach. So nobody runs a copy of the program in this directory.
+    if (geteuid() == 0) {
+      program_ = dir_ / "qrxlog";
+      fs::copy_file(QRXLOG_BINARY, program_);
+      fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+      ASSERT_TRUE(reachable_by_everyone(program_))
+          << program_ << " lies where nobody cannot reach it: set TMPDIR to a directory that is";
+    }
   }
   void TearDown() override {
     std::error_code ignored;
@@ -71,7 +83,17 @@ class QrxlogStart : public testing::Test {
     return " ";
   }
 
+  // Whether every directory above `path` lets everyone through.
+  static bool reachable_by_everyone(const fs::path& path) {
+    for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) {
+      if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) return false;
+      if (p == p.root_path()) break;
+    }
+    return true;
+  }
+
   fs::path dir_;
+  fs::path program_ = QRXLOG_BINARY;  // the one that the runs below start
 };
 
 TEST_F(QrxlogStart, WithoutPortAccessItSaysWhatIsNeededAndExitsBeforeTheScreen) {
@@ -80,7 +102,7 @@ TEST_F(QrxlogStart, WithoutPortAccessItSaysWhatIsNeededAndExitsBeforeTheScreen) 
   if (prefix.empty()) GTEST_SKIP() << why_not;
 
   const std::string command = "cd '" + dir_.string() + "' && timeout " +
-                              std::to_string(kRunLimitSeconds) + " " + prefix + QRXLOG_BINARY +
+                              std::to_string(kRunLimitSeconds) + " " + prefix + program_.string() +
                               " some ignored arguments </dev/null >out.txt 2>err.txt";
   const int wait_status = system(command.c_str());
   ASSERT_TRUE(WIFEXITED(wait_status)) << command;
@@ -134,7 +156,7 @@ TEST_F(QrxlogStart, AConfiguredBlockThatADriverOwnsIsRefusedBeforeTheScreen) {
     ++run;
     std::ofstream(dir_ / "PCI_CONF.ADR", std::ios::binary) << "[VEK_50]\r\n" << c.config;
     const std::string command = "cd '" + dir_.string() + "' && timeout " +
-                                std::to_string(kRunLimitSeconds) + " " + QRXLOG_BINARY +
+                                std::to_string(kRunLimitSeconds) + " " + program_.string() +
                                 " </dev/null >out.txt 2>err.txt";
     const int wait_status = system(command.c_str());
     ASSERT_TRUE(WIFEXITED(wait_status)) << command;
@@ -226,7 +248,7 @@ TEST_F(QrxlogStart, HelpVersionAndABadOptionLeaveWithoutTouchingTheMachine) {
       SCOPED_TRACE(std::string(c.args) + (watch.empty() ? "" : ", under strace"));
       const std::string command = "cd '" + dir_.string() + "' && timeout " +
                                   std::to_string(kRunLimitSeconds) + " setsid --wait " + prefix +
-                                  watch + QRXLOG_BINARY + " " + c.args +
+                                  watch + program_.string() + " " + c.args +
                                   " </dev/null >out.txt 2>err.txt";
       const int wait_status = system(command.c_str());
       ASSERT_TRUE(WIFEXITED(wait_status)) << command;
@@ -262,7 +284,7 @@ TEST_F(QrxlogStart, CheckConfigReadsOnlyTheConfigurationAndThePortOwners) {
   const std::string command = "cd '" + dir_.string() + "' && timeout " +
                               std::to_string(kRunLimitSeconds) + " setsid --wait " + prefix +
                               "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o trace.txt " +
-                              "-e trace=open,openat,openat2,ioperm,iopl " + QRXLOG_BINARY +
+                              "-e trace=open,openat,openat2,ioperm,iopl " + program_.string() +
                               " --check-config </dev/null >out.txt 2>err.txt";
   const int wait_status = system(command.c_str());
   ASSERT_TRUE(WIFEXITED(wait_status)) << command;

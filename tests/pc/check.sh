@@ -13,6 +13,11 @@ source "$here/pc_settings.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 status_of() { tr -d '\r' < "$out/ttyS1.log" | sed -n "s/^QRX exit $1 \([0-9]*\).*/\1/p"; }
+# The guest's clock, in seconds since 1970, on its "QRX begin RUN" or "QRX exit RUN" line: the
+# last field.
+guest_clock() {  # begin|exit RUN
+  tr -d '\r' < "$out/ttyS1.log" | sed -n "s/^QRX $1 $2 .* \([0-9]*\)\$/\1/p"
+}
 # The text at (column, row) of a saved screen, both from 1.
 # The pane keeps no trailing blanks: a row is padded back to its 80 columns.
 at() {
@@ -127,14 +132,17 @@ compare_with_qrxsim() {  # RUN
     fail "$run: no date and time in sorted.txt"
     return
   fi
-  local date time base seen
+  local date time began ended seen
   date=$(printf '%04d-%02d-%02d' $((10#$year)) $((10#$month)) $((10#$day)))
   time=$(printf '%02d:%02d:%02d' $((10#$hour)) $((10#$minute)) $((10#$second)))
-  # The guest's clock is QEMU's RTC, started at PC_RTC_BASE: the run is a few seconds later.
-  base=$(date -u -d "${PC_RTC_BASE/T/ }" +%s)
+  # The guest's clock (QEMU's RTC, started at PC_RTC_BASE, in UTC) as the guest read it before
+  # and after the run: the files are stamped between the two, however slowly the guest ran.
+  began=$(guest_clock begin "$run")
+  ended=$(guest_clock exit "$run")
   seen=$(date -u -d "$date $time" +%s)
-  [ $((seen - base)) -ge 0 ] && [ $((seen - base)) -le 120 ] ||
-    fail "$run: sorted.txt says $date $time, not within 120 s after $PC_RTC_BASE"
+  [ -n "$began" ] && [ -n "$ended" ] && [ "$seen" -ge "$began" ] && [ "$seen" -le "$ended" ] ||
+    fail "$run: sorted.txt says $date $time, not between the guest's clock at the run's start" \
+      "and end ($(date -u -d "@${began:-0}" '+%F %T') and $(date -u -d "@${ended:-0}" '+%F %T'))"
   rm -rf "$sim" && mkdir -p "$sim/defects"
   (cd "$sim" && "$build/sim/qrxsim/qrxsim" --image "$out/log.img" --model "$PC_MODEL" \
     --serial "$PC_SERIAL" --date "$date" --time "$time" --headless --screen screen.txt \

@@ -33,9 +33,12 @@ constexpr int kLba28CapacityWord = 60;
 constexpr int kModelFirstWord = 27, kModelWords = 20;
 constexpr int kSerialFirstWord = 10, kSerialWords = 10;
 
-// Raw polls after a command written straight to the task file: enough to outlast any busy
-// phase of an emulated drive.
+// Raw polls after a command written straight to the task file, without a pause: enough to
+// outlast a busy phase of an emulated drive on an idle host. QEMU's drive ends some busy phases
+// (the next sector of a read) on a thread of its own, which a busy host can keep waiting much
+// longer: after these polls the status is polled once a millisecond, up to kBusyLimitMs.
 constexpr int kRawPolls = 20000;
+constexpr int kBusyLimitMs = 10000;
 constexpr uint16_t kRawSettleMs = 5;
 
 char hex_digit(unsigned v) {
@@ -229,25 +232,27 @@ class Probe {
     hw_delay_ms(kRawSettleMs);
     ports_.take();
     std::string busy;
-    uint8_t s = 0;
-    for (int poll = 0; poll < kRawPolls; ++poll) {
-      s = hw_in8(base_ + task_file::kStatusCommand);
-      if ((s & task_file::kBsy) == 0) break;
-      if (busy.find(hex2(s)) == std::string::npos) busy += (busy.empty() ? "" : " ") + hex2(s);
-    }
+    const uint8_t s = poll_not_busy(&busy);
     ports_.take();
     field("status", hex2(s));
     // Whether the first poll still finds the command busy is a matter of timing.
     field("busy-seen", busy.empty() ? "none" : busy);
   }
-  // The status once BSY is clear, or the last one after kRawPolls polls.
-  uint8_t poll_not_busy() {
-    uint8_t s = 0;
-    for (int poll = 0; poll < kRawPolls; ++poll) {
-      s = hw_in8(base_ + task_file::kStatusCommand);
-      if ((s & task_file::kBsy) == 0) break;
+  // The status once BSY is clear, or the last one at the limit; each busy value seen is noted
+  // once in `busy`, when given.
+  uint8_t poll_not_busy(std::string* busy = nullptr) {
+    int waited_ms = 0;
+    for (int poll = 1;; ++poll) {
+      const uint8_t s = hw_in8(base_ + task_file::kStatusCommand);
+      if ((s & task_file::kBsy) == 0) return s;
+      if (busy != nullptr && busy->find(hex2(s)) == std::string::npos) {
+        *busy += (busy->empty() ? "" : " ") + hex2(s);
+      }
+      if (poll < kRawPolls) continue;
+      if (waited_ms == kBusyLimitMs) return s;
+      hw_delay_ms(1);
+      ++waited_ms;
     }
-    return s;
   }
   // Takes whatever data the drive offers (up to `sectors` sectors), waiting out the busy phase
   // between sectors, and says how many words came.

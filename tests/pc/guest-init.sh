@@ -4,7 +4,15 @@
 # results line back to the host, also the kernel's console: every line of ours on it starts with
 # "QRX ", files are sent base64-encoded between "QRX file NAME" and "QRX end". Each run sends
 # its standard error, the terminal's settings before and after it (terminal.txt) and every file
-# in its defects/.
+# in its defects/. The lines "QRX begin RUN" and "QRX exit RUN" carry the guest's uptime and its
+# clock (seconds since 1970) at the start and at the end of the run.
+# The two ports are two channels: what the host reads on ttyS1 can overtake what is still on its
+# way to the pane on ttyS0. So ttyS0 carries markers of its own, the pane's title set with
+# OSC 2, which a terminal keeps and never draws: "qrx-cleared RUN" once the screen is cleared
+# before a run, "qrx-drawn RUN" once qrxlog has ended. Everything written to ttyS0 before a
+# marker has reached the pane by the time the pane's title is that marker. After each marker
+# the guest waits for the host's line on ttyS1 saying that it has seen it (and read the screen),
+# so that no later output takes the marker's place before the host has seen it.
 # The runs, in order, each in a fresh directory with its own PCI_CONF.ADR from /qrx/conf:
 #   probe    ata_probe against the drive on PIIX channel 0 (0x1F0), before anything touches it
 #   nocard   the default IDs, absent from QEMU's bus
@@ -37,8 +45,20 @@ mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 dmesg -n 1
 exec >/dev/ttyS1 2>&1 </dev/null
+# The host's lines are read, not echoed into the results.
+stty -echo </dev/ttyS1
 
 say() { echo "QRX $*"; }
+# The marker that sets the terminal's title to TEXT, on standard output.
+mark() {  # TEXT
+  printf '\033]2;%s\033\\' "$1"
+}
+# Waits for the host's line that it has seen the last marker; bounded, since a host that has
+# given up never sends it.
+host_seen_seconds=600
+wait_for_host() {
+  read -r -t $host_seen_seconds reply </dev/ttyS1 || say "no answer from the host"
+}
 send() {  # NAME FILE
   say "file $1"
   base64 "$2"
@@ -91,16 +111,19 @@ for run in nocard piix drive frame noports nocp866 hardlink ctrlcreset ctrlcreco
   stty rows 25 cols 80 <&3
   before=$(stty -g <&3)
   printf '\033[H\033[2J' >&3
+  mark "qrx-cleared $run" >&3
   # The console belongs to whoever works at it, the user without port access too.
   chmod 666 /dev/ttyS0
-  say "begin $run $(cut -d' ' -f1 /proc/uptime)"
+  say "begin $run $(cut -d' ' -f1 /proc/uptime) $(date +%s)"
+  wait_for_host
   command="cd $dir && TERM=linux LANG=C.UTF-8 exec setsid -c /bin/qrxlog </dev/ttyS0 >/dev/ttyS0 2>$dir/stderr.txt"
   if [ "$run" = noports ]; then
     su -s /bin/sh -c "$command" operator
   else
     sh -c "$command"
   fi
-  say "exit $run $? $(cut -d' ' -f1 /proc/uptime)"
+  say "exit $run $? $(cut -d' ' -f1 /proc/uptime) $(date +%s)"
+  mark "qrx-drawn $run" >/dev/ttyS0
   # The session's end hung up descriptor 3: the settings qrxlog left are read on a fresh one.
   { echo "before $before"; echo "after $(stty -g </dev/ttyS0)"; stty -a </dev/ttyS0; } \
     >"$dir/terminal.txt"
@@ -110,6 +133,7 @@ for run in nocard piix drive frame noports nocp866 hardlink ctrlcreset ctrlcreco
   for f in "$dir"/defects/*; do [ -f "$f" ] && send "${f##*/}" "$f"; done
   [ "$run" = hardlink ] && send other-file "$dir/other/file"
   say "done $run"
+  wait_for_host
 done
 say "begin hosttest"
 send ioports.txt /proc/ioports

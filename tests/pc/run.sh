@@ -7,8 +7,9 @@
 #                                     make_log_image and host_qrxlog_start_tests)
 #
 # Everything goes to build/pc/run/: the guest's results line (ttyS1.log), the screens seen
-# (screen-*.txt), the files brought back (files/RUN/), QEMU's trace of PCI configuration writes
-# (trace.log) and the timings (timing.txt). Exit status 0 when every check passed.
+# (screen-*.txt) and the bytes the pane received (pane.raw), the files brought back (files/RUN/),
+# QEMU's trace of PCI configuration writes (trace.log) and the timings (timing.txt). Exit status
+# 0 when every check passed.
 set -euo pipefail
 # Screen positions count characters, not bytes.
 export LC_ALL=C.UTF-8
@@ -63,7 +64,8 @@ tmux=(tmux -L "qrx-pc-$$" -f /dev/null)
 "${tmux[@]}" kill-server 2>/dev/null || true
 qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 -nodefaults -no-user-config
   -display none -monitor none -no-reboot
-  -chardev stdio,id=console,signal=off -serial chardev:console -serial "file:$out/ttyS1.log"
+  -chardev stdio,id=console,signal=off -serial chardev:console
+  -chardev "pipe,id=results,path=$out/ttyS1" -serial chardev:results
   -device "ide-hd,drive=probe,bus=ide.0,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
   -drive "file=$out/probe.img,format=raw,if=none,id=probe"
   -device "ide-hd,drive=frame,bus=ide.1,unit=0,model=$PC_MODEL,serial=$PC_SERIAL"
@@ -82,10 +84,37 @@ qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 -nodefaults -no-u
   -kernel "$kernel/vmlinux" -initrd "$out/initramfs.cpio.gz"
   -append "console=ttyS1 quiet panic=-1")
 printf '%q ' "${qemu[@]}" > "$out/qemu-command.txt"
+# The results line both ways, through QEMU's pair of FIFOs: what the guest sends is copied into
+# ttyS1.log until QEMU closes its end; the host's answers go in through descriptor 4, opened
+# read-write so that the open does not wait for QEMU.
+mkfifo "$out/ttyS1.in" "$out/ttyS1.out"
+cat < "$out/ttyS1.out" > "$out/ttyS1.log" &
+results_reader=$!
+exec 4<> "$out/ttyS1.in"
+end_reader() {
+  kill "$results_reader" 2>/dev/null || true
+  wait "$results_reader" 2>/dev/null || true
+}
+# Once QEMU is gone, the copy ends when it has read what QEMU left in the FIFO: then ttyS1.log
+# holds all that the guest sent. Bounded.
+reader_seconds=30
+finish_results() {
+  local i
+  for ((i = 0; i < reader_seconds * 10; i++)); do
+    kill -0 "$results_reader" 2>/dev/null || break
+    sleep 0.1
+  done
+  end_reader
+}
+trap 'end_reader; "${tmux[@]}" kill-server 2>/dev/null || true' EXIT
+# Tells the guest that the host has seen its last marker (guest-init.sh waits for this).
+answer_guest() { echo seen >&4; }
 "${tmux[@]}" new-session -d -s pc -x 80 -y 25 \
   "$(printf '%q ' "${qemu[@]}"); echo \$? > $(printf '%q' "$out/qemu.status"); sleep 3600"
 "${tmux[@]}" set-option -t pc status off >/dev/null
 "${tmux[@]}" set-option -t pc history-limit 1000 >/dev/null
+# Every byte that reached the pane, for a screen that went wrong.
+"${tmux[@]}" pipe-pane -t pc "cat > $(printf '%q' "$out/pane.raw")"
 t_boot=$(ts)
 
 pane() { "${tmux[@]}" capture-pane -p -t pc; }
@@ -110,56 +139,84 @@ stop_guest() {
   stopped=1
 }
 
-# Waits for the guest's "QRX WHAT" line; false after the deadline.
-wait_log() {  # WHAT SECONDS
-  local end=$(($(date +%s) + $2))
+# Polls COMMAND until it succeeds; false after SECONDS, at once when the guest was stopped, and
+# when WHILE_QEMU is "while-qemu", false once QEMU has ended and COMMAND fails on all it sent.
+poll_until() {  # SECONDS WHILE_QEMU COMMAND...
+  local end=$(($(date +%s) + $1)) while_qemu=$2
+  shift 2
   [ $stopped = 0 ] || return 1
-  until log_has "$1"; do
+  until "$@"; do
     [ "$(date +%s)" -lt $end ] || return 1
-    [ ! -s "$out/qemu.status" ] || return 1
+    if [ "$while_qemu" = while-qemu ] && [ -s "$out/qemu.status" ]; then
+      finish_results
+      if "$@"; then return 0; fi
+      return 1
+    fi
     sleep 0.1
   done
 }
+# Waits for the guest's "QRX WHAT" line; false after the deadline.
+wait_log() {  # WHAT SECONDS
+  poll_until "$2" while-qemu log_has "$1"
+}
+# The guest's markers on ttyS0 (guest-init.sh): the pane's title is MARKER once everything the
+# guest wrote there before it has been drawn. Not given up when QEMU ends: its last output is
+# still drawn after that, the pane outlives it.
+title_is() { [ "$("${tmux[@]}" display-message -p -t pc '#{pane_title}')" = "$1" ]; }
+wait_marker() {  # MARKER SECONDS
+  poll_until "$2" after-qemu title_is "$1"
+}
+# How long a marker may take to reach the pane after the line on ttyS1 that it follows.
+marker_seconds=60
 
-# A drive prompt that no run expects fails the run once the screen has held it unchanged for this
-# many polls: a prompt being drawn is not taken for another.
-still_polls=20
+# The run that has not ended by its deadline: its screen saved, and a drive prompt that it did not
+# expect, which it waits at for ever, told from a run that is merely slow.
+fail_at_deadline() {  # RUN SECONDS [WHAT_WAS_DONE]
+  local saved=$out/screen-$1-deadline.txt
+  pane > "$saved"
+  if grep -q 'For continue press\|RESET Error' "$saved"; then
+    fail "$1: stopped at a drive prompt after $2 s${3:+, $3} (${saved##*/}); the guest is stopped"
+  else
+    fail "$1: still running after $2 s${3:+, $3} (${saved##*/}); the guest is stopped"
+  fi
+  stop_guest
+}
 
 # One qrxlog run: presses KEY (Escape unless given) whenever the screen holds PROMPT_TEXT at its
-# place, the screen saved first, and fails on a drive prompt it does not expect. C-c (Ctrl+C)
-# ends the run: it is pressed once, and the run's end waited for.
+# place, the screen saved first. C-c (Ctrl+C) ends the run: it is pressed once, and the run's end
+# waited for. The program draws from the top and the prompt last, so a screen that shows the whole
+# prompt shows everything drawn before it.
 run_scenario() {  # RUN SECONDS PROMPT_TEXT COLUMN ROW [KEY]
-  local run=$1 end=$(($(date +%s) + $2)) n=0 key=${6:-Escape} screen last= still=0
+  local run=$1 end=$(($(date +%s) + $2)) n=0 key=${6:-Escape} screen
   [ $stopped = 0 ] || { fail "$run: not run, the guest was stopped"; return; }
   wait_log "begin $run" 120 || { fail "$run: the guest never started it"; return; }
+  wait_marker "qrx-cleared $run" $marker_seconds ||
+    { fail "$run: the cleared screen never reached the pane"; stop_guest; return; }
   # Each run's screens on their own: what an earlier run scrolled away is forgotten.
   "${tmux[@]}" clear-history -t pc
+  answer_guest
   local t0
   t0=$(ts)
   while ! log_has "exit $run"; do
-    [ "$(date +%s)" -lt $end ] || { fail "$run: still running after $2 s"; stop_guest; return; }
+    [ "$(date +%s)" -lt $end ] || { fail_at_deadline "$run" "$2"; return; }
     screen=$(pane)
-    [ "$screen" = "$last" ] && still=$((still + 1)) || still=0
-    last=$screen
     if [ -n "$3" ] && [ "$(at "$screen" "$4" "$5" "${#3}")" = "$3" ]; then
       n=$((n + 1))
       pane > "$out/screen-$run-$n.txt"
       "${tmux[@]}" send-keys -t pc "$key"
       if [ "$key" = C-c ]; then
         wait_log "exit $run" $((end - $(date +%s))) ||
-          { fail "$run: still running after $2 s, Ctrl+C pressed"; stop_guest; return; }
+          { fail_at_deadline "$run" "$2" "Ctrl+C pressed"; return; }
         break
       fi
       sleep 0.5
-    elif [ $still -ge $still_polls ] && grep -q 'For continue press\|RESET Error' <<< "$screen"; then
-      echo "$screen" > "$out/screen-$run-unexpected.txt"
-      fail "$run: a drive prompt (screen-$run-unexpected.txt); the guest is stopped"
-      stop_guest
-      return
     fi
     sleep 0.1
   done
+  wait_marker "qrx-drawn $run" $marker_seconds ||
+    { fail "$run: its last screen never reached the pane"; stop_guest; return; }
   pane_all > "$out/screen-$run-end.txt"
+  answer_guest
   echo "$run: $(since "$t0") s, $n prompt(s) answered" >> "$out/timing.txt"
 }
 
@@ -184,6 +241,7 @@ wait_log "done hosttest" 60 || fail "the host test in the guest did not end"
 wait_log poweroff 30 || fail "the guest did not power off"
 for i in $(seq 50); do [ -s "$out/qemu.status" ] && break; sleep 0.1; done
 "${tmux[@]}" kill-server 2>/dev/null || true
+finish_results
 echo "qemu: $(since "$t_boot") s; build of the guest: $(awk -v a="$t_start" -v b="$t_built" 'BEGIN { printf "%.1f", b - a }') s" >> "$out/timing.txt"
 
 # The files the guest sent: "QRX file NAME", base64 lines, "QRX end", after "QRX begin RUN".

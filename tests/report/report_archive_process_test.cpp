@@ -24,13 +24,53 @@ using std::chrono::milliseconds;
 // do not stop.
 constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 
+// As long as the imports' own busy timeout.
+constexpr int kHolderBusyMs = 10000;
+
+// The waits for the other processes: 30 s at most.
+constexpr milliseconds kPoll(100);
+constexpr int kPolls = 300;
+
+// How many processes besides this one have the file at `path` open, as /proc shows them.
+int processes_holding_open(const std::string& path) {
+  std::error_code error;
+  const fs::path file = fs::canonical(path, error);
+  const std::string self = std::to_string(getpid());
+  int holding = 0;
+  for (auto process = fs::directory_iterator("/proc", error);
+       !error && process != fs::directory_iterator(); process.increment(error)) {
+    const std::string pid = process->path().filename().string();
+    if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    // A process that ends meanwhile, or one of another user's, has no descriptors to read.
+    std::error_code gone;
+    for (auto fd = fs::directory_iterator(process->path() / "fd", gone);
+         !gone && fd != fs::directory_iterator(); fd.increment(gone)) {
+      std::error_code unreadable;
+      if (fs::read_symlink(fd->path(), unreadable) == file) {
+        ++holding;
+        break;
+      }
+    }
+  }
+  return holding;
+}
+
+constexpr fs::perms kOpenToRead = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+
 class QrxreportArchiveProcesses : public ::testing::Test {
  protected:
   void SetUp() override {
     // Readable and searchable for the unprivileged user.
-    fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::group_read |
-                                         fs::perms::group_exec | fs::perms::others_read |
-                                         fs::perms::others_exec);
+    fs::permissions(scratch_.path(), kOpenToRead);
+    // That user may not reach the build tree (a clone under /root, mode 0700): it runs a copy of
+    // qrxreport in the scratch directory.
+    if (geteuid() == 0) {
+      qrxreport_ = (scratch_.path() / "qrxreport").string();
+      fs::copy_file(QRX_QRXREPORT_BUILT, qrxreport_);
+      fs::permissions(qrxreport_, kOpenToRead);
+    }
   }
   std::string run_dir(const std::string& name, uint64_t first_lba) {
     FixtureRun run;
@@ -39,12 +79,12 @@ class QrxreportArchiveProcesses : public ::testing::Test {
     return (scratch_.path() / name).string();
   }
   std::string archive_command(const std::string& db, const std::string& dir) {
-    return shell_quoted(QRX_QRXREPORT_BUILT) + " archive " + shell_quoted(db) + " " +
-           shell_quoted(dir);
+    return shell_quoted(qrxreport_) + " archive " + shell_quoted(db) + " " + shell_quoted(dir);
   }
   std::string db() const { return (scratch_.path() / "archive.db").string(); }
   std::string as_reader() const { return geteuid() == 0 ? kAsNobody : ""; }
   test_support::ScratchDir scratch_;
+  std::string qrxreport_ = QRX_QRXREPORT_BUILT;
 };
 
 TEST_F(QrxreportArchiveProcesses, TwoImportsAtOnceWaitForTheLockAndBothSucceed) {
@@ -53,6 +93,9 @@ TEST_F(QrxreportArchiveProcesses, TwoImportsAtOnceWaitForTheLockAndBothSucceed) 
 
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(db().c_str(), &holder), SQLITE_OK);
+  // The holder is a writer as the imports are: its commit waits while one of them reads the
+  // archive's version and schema, as theirs wait for it.
+  sqlite3_busy_timeout(holder, kHolderBusyMs);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   // Both start together while the lock is held; each writes its status when it ends.
   for (const auto& [name, dir] : {std::pair{"a", a}, {"b", b}}) {
@@ -60,20 +103,24 @@ TEST_F(QrxreportArchiveProcesses, TwoImportsAtOnceWaitForTheLockAndBothSucceed) 
     run_shell("(" + archive_command(db(), dir) + " > " + shell_quoted(base + ".out") +
               " 2>&1; echo $? > " + shell_quoted(base + ".status") + ") &");
   }
-  std::this_thread::sleep_for(milliseconds(1500));
+  // Each has the database open, and cannot end well before the lock is given up; bounded.
+  for (int waited = 0; waited < kPolls && processes_holding_open(db()) < 2; ++waited) {
+    std::this_thread::sleep_for(kPoll);
+  }
+  EXPECT_EQ(processes_holding_open(db()), 2);
   EXPECT_FALSE(fs::exists(scratch_.path() / "a.status")) << read_bytes(scratch_.path() / "a.out");
   EXPECT_FALSE(fs::exists(scratch_.path() / "b.status")) << read_bytes(scratch_.path() / "b.out");
   ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(holder);
 
   // Bounded: the imports' own busy timeout is 10 s.
-  for (int waited = 0; waited < 300; ++waited) {
+  for (int waited = 0; waited < kPolls; ++waited) {
     if (fs::exists(scratch_.path() / "a.status") && fs::exists(scratch_.path() / "b.status") &&
         !read_bytes(scratch_.path() / "a.status").empty() &&
         !read_bytes(scratch_.path() / "b.status").empty()) {
       break;
     }
-    std::this_thread::sleep_for(milliseconds(100));
+    std::this_thread::sleep_for(kPoll);
   }
   EXPECT_EQ(read_bytes(scratch_.path() / "a.status"), "0\n")
       << read_bytes(scratch_.path() / "a.out");
@@ -99,8 +146,8 @@ TEST_F(QrxreportArchiveProcesses, ReadOnlyDatabaseIsRefusedLeftAsItWasAndStillLi
   EXPECT_FALSE(fs::exists(db() + "-journal"));
 
   const fs::path out = scratch_.path() / "history.out";
-  EXPECT_EQ(run_shell(as_reader() + shell_quoted(QRX_QRXREPORT_BUILT) + " history " +
-                      shell_quoted(db()) + " FX123456 > " + shell_quoted(out.string())),
+  EXPECT_EQ(run_shell(as_reader() + shell_quoted(qrxreport_) + " history " + shell_quoted(db()) +
+                      " FX123456 > " + shell_quoted(out.string())),
             0);
   EXPECT_NE(read_bytes(out).find(": 1 run\n"), std::string::npos) << read_bytes(out);
 }
@@ -113,8 +160,8 @@ TEST_F(QrxreportArchiveProcesses, ReadOnlyArchiveOfVersion1CannotBeUpgradedAndIs
   fs::permissions(db(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = read_bytes(db());
   const fs::path err = scratch_.path() / "history.err";
-  EXPECT_EQ(run_shell(as_reader() + shell_quoted(QRX_QRXREPORT_BUILT) + " history " +
-                      shell_quoted(db()) + " OLD1 > /dev/null 2> " + shell_quoted(err.string())),
+  EXPECT_EQ(run_shell(as_reader() + shell_quoted(qrxreport_) + " history " + shell_quoted(db()) +
+                      " OLD1 > /dev/null 2> " + shell_quoted(err.string())),
             2);
   EXPECT_TRUE(read_bytes(err).starts_with(
       "qrxreport: cannot read " + db() +

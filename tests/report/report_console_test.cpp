@@ -207,9 +207,17 @@ class QrxreportInTmux : public QrxreportConsole {
     // A new server each time: one that is still shutting down must not take the new session.
     run_shell(tmux() + " kill-server 2> /dev/null");
     socket_ = (scratch_.path() / ("tmux-" + std::to_string(++servers_) + ".sock")).string();
-    const std::string inner = command + "; " + tmux() + " wait-for -S shown; sleep 60";
+    // After the command, a marker in the same stream: the pane's title, which is never drawn.
+    // tmux reads the pane's output in order, so once the title is the marker, everything the
+    // command wrote has been drawn. (A signal through tmux's socket could overtake it.)
+    const std::string inner = command + "; printf '\\033]2;%s\\033\\\\' " + kDrawn + "; sleep 60";
     EXPECT_EQ(run_shell(tmux() + " new-session -d -x 80 -y 25 " + shell_quoted(inner)), 0);
-    EXPECT_EQ(run_shell("timeout 30 " + tmux() + " wait-for shown"), 0);
+    const std::string title_is_marker =
+        "[ \"$(" + tmux() + " display-message -p '#{pane_title}')\" = " + kDrawn + " ]";
+    EXPECT_EQ(run_shell("timeout " + std::to_string(kDrawnSeconds) + " sh -c " +
+                        shell_quoted("until " + title_is_marker + "; do sleep 0.05; done")),
+              0)
+        << "the pane's title never became the marker";
     const fs::path out = scratch_.path() / "pane.txt";
     EXPECT_EQ(run_shell(tmux() + " capture-pane -p" + (escapes ? " -e" : "") + " > " +
                         shell_quoted(out.string())),
@@ -219,6 +227,9 @@ class QrxreportInTmux : public QrxreportConsole {
   std::string report_tty() {
     return shell_quoted(QRX_QRXREPORT_BUILT) + " --tty " + shell_quoted(dir().string());
   }
+  // The marker, and how long it may take to be drawn on a busy machine.
+  static constexpr const char* kDrawn = "qrx-drawn";
+  static constexpr int kDrawnSeconds = 30;
   std::string socket_;
   int servers_ = 0;
 };

@@ -97,6 +97,9 @@ EXIT_COMPLETE, EXIT_READ_WITH_ERRORS, EXIT_NOTHING_READ, EXIT_ABORTED = 0, 9, 10
 TIME_OUT = (36, 17, "Time out")
 CYRILLIC_PROMPT = (36, 19, "ТЕСТ ABORT   ВЫХОД - <ESC>")
 PROMPT_LATIN_PART = (40, 19, " ABORT   ")
+# The prompt's last cells: the program draws the screen from the top, the prompt last, so with
+# these shown the screen is drawn whole.
+PROMPT_END = (54, 19, " - <ESC>")
 # The stick's last row after a run: where the files are, said once the stick is unmounted;
 # {run} names the run's directory.
 SWITCH_OFF = "You may switch the PC off now."
@@ -186,8 +189,8 @@ RUN_NAME = re.compile(r"^(\d{4})-(\d\d)-(\d\d)_(\d\d)(\d\d)(\d\d)$")
 BOOT_SECONDS = 300
 POWER_OFF_SECONDS = 60
 POLL_SECONDS = 0.5
-# The program stamps sorted.txt at its end; the run's directory is named just before it starts.
-RUN_SECONDS = 120
+# The stamps of a run's directory and of its sorted.txt count whole seconds.
+STAMP_SECONDS = 1
 
 
 class Failure(Exception):
@@ -597,7 +600,9 @@ def end_of_run(pc, seconds, prompt=None):
     starts = [line.split("{run}")[0] for line in END_LINES]
 
     def ended(screen):
-        if any(screen.shows(1, ROWS, start) for start in starts):
+        # The stick writes the line at once, but a dump can catch it half-drawn: its end too.
+        last = screen.text().split("\n")[ROWS - 1]
+        if any(last.startswith(start) for start in starts) and SWITCH_OFF in last:
             return True
         if prompt and screen.shows(*prompt):
             # The program reads keys at its prompts only: an Escape pressed again while an
@@ -643,15 +648,20 @@ def run_record(files):
         return json.load(f)
 
 
-def expect_qrxsim_files(firmware, args, work, shipped, run, got, log_image, status, what):
+def expect_qrxsim_files(firmware, args, work, shipped, run, got, log_image, status, boot_seconds,
+                        what):
     """The five files of the stick's run RUN, copied to GOT, against a qrxsim run on the same drive
     image, model, serial, date and time, which ends with STATUS: the files depend on the drive
-    alone."""
+    alone. The program stamps sorted.txt at its end, the stick names the run's directory just
+    before it starts, and both happened while the PC was on, for BOOT_SECONDS by the host's clock
+    (the guest's clock is the host's)."""
     named = RUN_NAME.match(run)
     expect(named, f"{firmware}: run directory {run!r} is not named by date and time")
     stamp = stamp_of(os.path.join(got, "sorted.txt"))
     lag = seconds_of(stamp) - seconds_of(tuple(int(x) for x in named.groups()))
-    expect(0 <= lag <= RUN_SECONDS, f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after {run}")
+    expect(0 <= lag <= boot_seconds + STAMP_SECONDS,
+           f"{firmware}: sorted.txt is stamped {stamp}, {lag} s after {run}, in a boot of"
+           f" {boot_seconds:.0f} s")
     sim = os.path.join(work, f"qrxsim-{run}")
     qrxsim_run(args.qrxsim, sim, shipped, "esc", [
         "--image", log_image, "--model", DRIVE_MODEL, "--serial", DRIVE_SERIAL,
@@ -679,7 +689,7 @@ def drive_run(firmware, args, work, stick, shipped, times):
     names = fetch_run(stick, run, got)
     expect(names == RUN_FILES, f"{firmware}: defects/{run} holds {names}, not {RUN_FILES}")
     expect_qrxsim_files(firmware, args, work, shipped, run, got, args.log_image, EXIT_COMPLETE,
-                        "the drive run")
+                        times["boot 1 (drive run)"], "the drive run")
     record = run_record(got)
     expect((record["exit_status"], record["records"]["count"]) == (EXIT_COMPLETE, args.records),
            f"{firmware}: the drive run's {RUN_RECORD} says exit status {record['exit_status']},"
@@ -717,9 +727,11 @@ def no_card_run(firmware, args, work, stick, shipped, first_stored, times):
                                      EXIT_NOTHING_READ)
 
     def steps(pc):
-        # Its Latin part tells the prompt is there; the comparisons check the Cyrillic letters.
-        prompt = pc.wait_for("Time out prompt",
-                             lambda s: s.shows(*TIME_OUT) and s.shows(*PROMPT_LATIN_PART), BOOT_SECONDS)
+        # Its Latin parts tell the prompt is there, its last cells that it is drawn whole; the
+        # comparisons check the Cyrillic letters.
+        drawn = (TIME_OUT, PROMPT_LATIN_PART, PROMPT_END)
+        prompt = pc.wait_for("Time out prompt", lambda s: all(s.shows(*part) for part in drawn),
+                             BOOT_SECONDS)
         screen_matches(prompt, [TIME_OUT, CYRILLIC_PROMPT], f"{firmware}: the Time out prompt")
         screen_matches(prompt, console_screen.whole_screen(sim_screen), f"{firmware}: the Time out screen")
         pc.key("esc")
@@ -789,7 +801,8 @@ def history_run(firmware, args, work, stick, shipped, first, first_stored, times
     run, = new_runs(firmware, stick, before, 1, "the history boot")
     got = os.path.join(work, "run-history")
     expect(fetch_run(stick, run, got) == RUN_FILES, f"{firmware}: defects/{run} lacks files")
-    expect_qrxsim_files(firmware, args, work, shipped, run, got, log, EXIT_COMPLETE, "the history run")
+    expect_qrxsim_files(firmware, args, work, shipped, run, got, log, EXIT_COMPLETE,
+                        times["boot 3 (history)"], "the history run")
     host = os.path.join(work, "host")
     view = host_view(args.qrxreport, host, run, got)
     compared = host_compare(args.qrxreport, host, first, run)
@@ -825,7 +838,7 @@ def failed_read_run(firmware, args, work, stick, shipped, stored_before, times):
     names = fetch_run(stick, run, got)
     expect(names == RUN_FILES, f"{firmware}: defects/{run} holds {names}, not {RUN_FILES}")
     expect_qrxsim_files(firmware, args, work, shipped, run, got, log, EXIT_READ_WITH_ERRORS,
-                        "the failed-read run")
+                        times["boot 4 (failed reads)"], "the failed-read run")
     record = run_record(got)
     failed = [(r["first_record"], r["last_record"], r["repeats_previous_record"])
               for r in record["failed_commands"]["runs"]]
