@@ -16,8 +16,10 @@
 #                           that reads 65,534 records without data, nearly two minutes under
 #                           valgrind for one path that the other rows and the sanitizer run cover;
 #                           the 200 whole runs of the sample log under swapped names, 16 minutes
-#                           under valgrind for one run of qrxsim repeated, whose opens the swap
-#                           loops of CheckedOpen and PosixFiles check here too; and SHA-256's
+#                           under valgrind for one run of qrxsim repeated, and the 600 runs of
+#                           qrxreport and qrxsim in the tools' swap loops, 10 minutes there,
+#                           whose opens the swap loops of CheckedOpen and PosixFiles check here
+#                           too; and SHA-256's
 #                           standard vectors, whose million bytes hashed five ways take over three
 #                           minutes there for arithmetic on bytes that the test itself sets, which
 #                           the sanitizer run checks; set it empty to run everything)
@@ -36,7 +38,7 @@ if [ -z "$build" ]; then
   cmake --build --preset release
   build=build/release
 fi
-export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq:SwappedNames.*:QrxreportSha256.StandardTestVectorsWholeAndInPieces}
+export QRX_VALGRIND_SKIP=${QRX_VALGRIND_SKIP-*FaultSuite*/no_drq:SwappedNames.*:NameSwapLoop.*:QrxreportSha256.StandardTestVectorsWholeAndInPieces}
 export QRX_VALGRIND_LOGS=$build/valgrind
 export QRX_SOURCE_DIR=$PWD
 rm -rf "$QRX_VALGRIND_LOGS"
