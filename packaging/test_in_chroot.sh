@@ -61,8 +61,10 @@ if [ ! -f "$pristine" ]; then
 fi
 
 root=$(mktemp -d "$top/$cache_dir/root.XXXXXX")
-trap 'rm -rf --one-file-system "$root"' EXIT
+trap 'umount "$root/proc" 2>/dev/null || true; rm -rf --one-file-system "$root"' EXIT
 tar -C "$root" -xf "$pristine"
+# Every file the programs open is opened again through /proc/self/fd, as on any running system.
+mount -t proc proc "$root/proc"
 chmod 755 "$root"  # the chroot's /, made by mktemp as 0700: apt's unprivileged downloader enters it
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/$deb"
