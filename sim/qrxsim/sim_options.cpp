@@ -1,14 +1,16 @@
 #include "qrxsim/sim_options.h"
 
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
+#include "options/option_table.h"
 #include "qrxsim/sim_paths.h"
+#include "sim/core/protocol_monitor.h"
 #include "sim/number_text.h"
 #include "sim/personalities.h"
-#include "sim/core/protocol_monitor.h"
 
 namespace {
 
@@ -76,15 +78,7 @@ void store(T& to, uint64_t n) {
   to = static_cast<T>(n);
 }
 
-// Sets what the option sets, or refuses its value with the reason in `error`.
-using Apply = bool (*)(const std::string& value, SimRunOptions& o, std::string* error);
-
-struct Option {
-  const char* name;
-  const char* value_name;  // empty for a switch
-  std::string help;
-  Apply apply;
-};
+using Option = options::Option<SimRunOptions>;
 
 // A switch that sets its field to `value`.
 template <auto member, auto value = true>
@@ -218,7 +212,7 @@ using Board = sim::BoardOptions;
 using Drive = sim::DriveOptions;
 using Faults = sim::DriveFaults;
 
-const std::vector<Option>& options() {
+const options::CommandLine<SimRunOptions>& command_line() {
   static const std::vector<Option> kOptions = {
       {"--image", "FILE",
        "drive image: raw 512-byte sectors, LBA k at offset 512 x k "
@@ -318,75 +312,41 @@ const std::vector<Option>& options() {
        number<INT64_MAX, &sim::DiskOptions::full_after_bytes>},
       {"--help", "", "show this text", set_to<&SimRunOptions::help>},
   };
-  return kOptions;
+  static const options::CommandLine<SimRunOptions> kLine = {
+      .options = kOptions,
+      .value_after_equals = true,
+  };
+  return kLine;
 }
+
+// The reason for a refused command line, as qrxsim words it.
+std::string refusal_text(const options::Refusal& refusal) {
+  using Kind = options::Refusal::Kind;
+  const std::string& arg = refusal.argument;
+  switch (refusal.kind) {
+    case Kind::kValueGiven:
+      return "option " + arg + " takes no value";
+    case Kind::kValueMissing:
+      return "option " + arg + " needs a value " + std::string(refusal.value_name);
+    case Kind::kValueRefused:
+    case Kind::kOperandRefused:
+      return "option " + arg + ": " + refusal.reason;
+    case Kind::kUnknownOption:
+      break;
+  }
+  return "unknown option '" + arg + "'";
+}
+
+constexpr options::HelpLayout kHelpLayout = {.indent = 26, .width = 80};
 
 }  // namespace
 
 bool parse_sim_options(int argc, char** argv, SimRunOptions* out, std::string* error) {
-  for (int k = 1; k < argc; ++k) {
-    std::string arg = argv[k];
-    std::string value;
-    bool has_inline_value = false;
-    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      has_inline_value = true;
-    }
-    const Option* option = nullptr;
-    for (const Option& o : options()) {
-      if (arg == o.name) option = &o;
-    }
-    if (option == nullptr) {
-      *error = "unknown option '" + arg + "'";
-      return false;
-    }
-    const bool takes_value = option->value_name[0] != '\0';
-    if (!takes_value && has_inline_value) {
-      *error = "option " + arg + " takes no value";
-      return false;
-    }
-    if (takes_value && !has_inline_value) {
-      if (k + 1 >= argc) {
-        *error = "option " + arg + " needs a value " + option->value_name;
-        return false;
-      }
-      value = argv[++k];
-    }
-    std::string why;
-    if (!option->apply(value, *out, &why)) {
-      *error = "option " + arg + ": " + why;
-      return false;
-    }
-  }
-  return true;
+  const std::optional<options::Refusal> refusal =
+      options::parse(command_line(), 1, argc, argv, *out);
+  if (refusal) *error = refusal_text(*refusal);
+  return !refusal;
 }
-
-namespace {
-
-constexpr size_t kHelpIndent = 26;
-constexpr size_t kHelpWidth = 80;
-
-// `text` in lines that fit between the indent and the right edge, each ended by '\n'.
-std::string wrap(const std::string& text) {
-  std::string out;
-  std::string line;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(start, end - start);
-    if (!line.empty() && kHelpIndent + line.size() + 1 + word.size() > kHelpWidth) {
-      out += line + "\n" + std::string(kHelpIndent, ' ');
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    start = end + 1;
-  }
-  return out + line + "\n";
-}
-
-}  // namespace
 
 std::string sim_options_help() {
   std::string text =
@@ -394,15 +354,7 @@ std::string sim_options_help() {
       "Runs qrxlog on a simulated PC: the QRX card, its controller board, an ATA drive.\n"
       "Like the program it works in the current directory: PCI_CONF.ADR is read there,\n"
       "and the five output files go to its directory defects, which must exist.\n\n";
-  for (const Option& o : options()) {
-    std::string left = std::string("  ") + o.name;
-    if (o.value_name[0] != '\0') left += std::string(" ") + o.value_name;
-    if (left.size() < kHelpIndent)
-      left.resize(kHelpIndent, ' ');
-    else
-      left += "\n" + std::string(kHelpIndent, ' ');
-    text += left + wrap(o.help);
-  }
+  text += options::help_lines(command_line(), kHelpLayout);
   text +=
       "\nExit status: the program's: 0 complete, 1 after a file failure, 9 read with\n"
       "errors (the files complete, some drive commands failed), 10 nothing read (the\n"

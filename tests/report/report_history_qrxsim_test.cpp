@@ -91,19 +91,26 @@ TEST_F(WorkedExample, TwoRunsOfOneDriveComparedArchivedAndListed) {
 TEST_F(WorkedExample, HelpTellsEveryCommandsExitStatuses) {
   std::string out;
   EXPECT_EQ(sh(exe(QRX_QRXREPORT_BUILT) + " --help", &out), 0);
+  // Read as prose: where the lines break is the layout's business.
+  const auto words = [](const std::string& text) {
+    std::istringstream in(text);
+    std::string word, joined;
+    while (in >> word) joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+  };
   for (const char* part :
-       {"Exit status: 0 all files agree and the run is complete, 1 findings, 2 a file cannot\n"
-        "be read or a bad command line, 3 the files agree but the run is partial (more than\n"
-        "12000 records, whose keys are not all sorted; no defect.dft for more than 4000\n"
+       {"Exit status: 0 all files agree and the run is complete, 1 findings, 2 a file cannot "
+        "be read or a bad command line, 3 the files agree but the run is partial (more than "
+        "12000 records, whose keys are not all sorted; no defect.dft for more than 4000 "
         "keys; or drive commands that failed, from qrxlog-run.json beside the files).",
-        "Exit status of compare: 0 no new defects, 1 new defects, 2 a file cannot be read or\n"
+        "Exit status of compare: 0 no new defects, 1 new defects, 2 a file cannot be read or "
         "a bad command line, 3 different drives (without --force).",
-        "Exit status: 0 stored, its files\nagree; 1 stored with its findings; 2 the run or the "
-        "database cannot be read or\nwritten (not a database, damaged, read-only, locked too "
-        "long), or a bad command line;\n3 stored, its files agree but the run is partial.",
-        "Exit status: 0 listed, 1 no drive has SERIAL, 2 the database cannot be read or a bad\n"
+        "Exit status: 0 stored, its files agree; 1 stored with its findings; 2 the run or the "
+        "database cannot be read or written (not a database, damaged, read-only, locked too "
+        "long), or a bad command line; 3 stored, its files agree but the run is partial.",
+        "Exit status: 0 listed, 1 no drive has SERIAL, 2 the database cannot be read or a bad "
         "command line."}) {
-    EXPECT_NE(out.find(part), std::string::npos) << part;
+    EXPECT_NE(words(out).find(part), std::string::npos) << part;
   }
   std::string help;
   EXPECT_EQ(sh(exe(QRX_QRXREPORT_BUILT) + " history --help", &help), 0);

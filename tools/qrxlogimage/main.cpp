@@ -7,8 +7,11 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "options/option_table.h"
 #include "platform/stdout_check.h"
+#include "sim/core/protocol_monitor.h"
 #include "tools/qrxlogimage/record_list.h"
 
 namespace {
@@ -16,18 +19,87 @@ namespace {
 constexpr int kWritten = 0;
 constexpr int kBadInput = 2;
 
-constexpr const char* kUsage =
-    "usage: qrxlogimage IMAGE [RECORDS] [--state BYTE] [--step BYTE]\n"
-    "Writes a drive image for qrxsim --image: LBA 1 the error log's header, record i in\n"
-    "LBA i + 2. RECORDS (default: standard input) lists one record a line, \"LBA [STEP\n"
-    "[OTHER]]\", in decimal or 0x hexadecimal; '#' starts a comment.\n"
-    "  --state BYTE   header byte 6 (default 0x21: recorded)\n"
-    "  --step BYTE    header byte 7 (default 0x41: all tests passed)\n"
-    "Exit status: 0 written, 2 a bad command line or record, or the image or the standard\n"
-    "output cannot be written.\n";
+struct ImageRequest {
+  uint8_t state = sim::LogImageBuilder::kStateRecorded;
+  uint8_t step = sim::LogImageBuilder::kStepAllPassed;
+  std::string image_path, records_path;
+  bool help = false;
+};
+
+template <uint8_t ImageRequest::*byte>
+bool header_byte(const std::string& value, ImageRequest& request, std::string*) {
+  return qrxlogimage::parse_byte(value, &(request.*byte));
+}
+
+bool show_help(const std::string&, ImageRequest& request, std::string*) {
+  request.help = true;
+  return true;
+}
+
+// IMAGE, then RECORDS.
+bool file_operand(const std::string& path, ImageRequest& request, std::string* reason) {
+  if (path.empty()) {
+    *reason = "an empty path names no file";
+  } else if (request.image_path.empty()) {
+    request.image_path = path;
+  } else if (request.records_path.empty()) {
+    request.records_path = path;
+  } else {
+    *reason = "more than two files given";
+  }
+  return reason->empty();
+}
+
+const options::CommandLine<ImageRequest>& command_line() {
+  static const std::vector<options::Option<ImageRequest>> kOptions = {
+      {"--state", "BYTE",
+       "header byte 6 (default " + sim::hex_byte(sim::LogImageBuilder::kStateRecorded) +
+           ": recorded)",
+       header_byte<&ImageRequest::state>},
+      {"--step", "BYTE",
+       "header byte 7 (default " + sim::hex_byte(sim::LogImageBuilder::kStepAllPassed) +
+           ": all tests passed)",
+       header_byte<&ImageRequest::step>},
+      {"--help", "", "", show_help, options::Synopsis::kLeftOut},
+  };
+  static const options::CommandLine<ImageRequest> kLine = {
+      .options = kOptions,
+      // A single '-' starts a file name here: only "--" starts an option.
+      .names_option = [](std::string_view arg) { return arg.starts_with("--"); },
+      .operand = file_operand,
+  };
+  return kLine;
+}
+
+std::string usage() {
+  return "usage: qrxlogimage IMAGE [RECORDS] " + options::synopsis(command_line()) +
+         "\n"
+         "Writes a drive image for qrxsim --image: LBA 1 the error log's header, record i in\n"
+         "LBA i + 2. RECORDS (default: standard input) lists one record a line, \"LBA [STEP\n"
+         "[OTHER]]\", in decimal or 0x hexadecimal; '#' starts a comment.\n" +
+         options::help_lines(command_line(), {.indent = 17, .width = 80}) +
+         "Exit status: 0 written, 2 a bad command line or record, or the image or the standard\n"
+         "output cannot be written.\n";
+}
+
+// The reason for a refused command line, as qrxlogimage words it.
+std::string refusal_text(const options::Refusal& refusal) {
+  using Kind = options::Refusal::Kind;
+  switch (refusal.kind) {
+    case Kind::kValueMissing:
+    case Kind::kValueRefused:  // every value it takes is a byte
+      return refusal.argument + " needs a byte value";
+    case Kind::kOperandRefused:
+      return refusal.reason;
+    case Kind::kUnknownOption:
+    case Kind::kValueGiven:
+      break;
+  }
+  return "unknown option " + refusal.argument;
+}
 
 int usage_error(const std::string& message) {
-  std::cerr << "qrxlogimage: " << message << "\n" << kUsage;
+  std::cerr << "qrxlogimage: " << message << "\n" << usage();
   return kBadInput;
 }
 
@@ -47,38 +119,23 @@ bool is_own_input(const std::string& image_path, const std::string& records_path
 }
 
 int log_image_main(int argc, char** argv) {
-  uint8_t state = sim::LogImageBuilder::kStateRecorded;
-  uint8_t step = sim::LogImageBuilder::kStepAllPassed;
-  std::string image_path, records_path;
-  for (int k = 1; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    if (arg == "--help") {
-      std::cout << kUsage;
-      return kWritten;
-    }
-    if (arg == "--state" || arg == "--step") {
-      if (k + 1 >= argc || !qrxlogimage::parse_byte(argv[++k], arg == "--state" ? &state : &step)) {
-        return usage_error(std::string(arg) + " needs a byte value");
-      }
-    } else if (arg.starts_with("--")) {
-      return usage_error("unknown option " + std::string(arg));
-    } else if (arg.empty()) {
-      return usage_error("an empty path names no file");
-    } else if (image_path.empty()) {
-      image_path = arg;
-    } else if (records_path.empty()) {
-      records_path = arg;
-    } else {
-      return usage_error("more than two files given");
-    }
+  ImageRequest request;
+  if (const auto refusal = options::parse(command_line(), 1, argc, argv, request)) {
+    return usage_error(refusal_text(*refusal));
   }
+  if (request.help) {
+    std::cout << usage();
+    return kWritten;
+  }
+  const std::string& image_path = request.image_path;
+  const std::string& records_path = request.records_path;
   if (image_path.empty()) return usage_error("no image file given");
   if (is_own_input(image_path, records_path)) {
     return usage_error("will not write the image " + image_path + " over the records it reads");
   }
 
   sim::LogImageBuilder image;
-  image.marker(state, step);
+  image.marker(request.state, request.step);
   std::string error;
   std::ifstream file;
   if (!records_path.empty() && records_path != "-") {

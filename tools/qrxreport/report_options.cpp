@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace qrxreport {
 namespace {
@@ -27,45 +28,68 @@ bool parse_capacity(std::string_view digits, uint64_t* sectors, std::string* err
   return true;
 }
 
+namespace {
+
+template <bool ReportOptions::*flag>
+bool set(const std::string&, ReportOptions& options, std::string*) {
+  options.*flag = true;
+  return true;
+}
+
+bool set_html(const std::string& path, ReportOptions& options, std::string* reason) {
+  if (!named_path("--html", path, reason)) return false;
+  options.html_path = path;
+  return true;
+}
+
+bool set_capacity(const std::string& text, ReportOptions& options, std::string* reason) {
+  uint64_t sectors = 0;
+  if (!parse_capacity(text, &sectors, reason)) return false;
+  options.capacity_sectors = sectors;
+  return true;
+}
+
+// DIR, once.
+bool set_dir(const std::string& dir, ReportOptions& options, std::string* reason) {
+  if (dir.empty()) {
+    *reason = kEmptyPath;
+  } else if (options.dir_given) {
+    *reason = "more than one directory given";
+  } else {
+    options.dir = dir;
+    options.dir_given = true;
+  }
+  return reason->empty();
+}
+
+using options::Synopsis;
+
+const options::CommandLine<ReportOptions>& command_line() {
+  static const std::vector<options::Option<ReportOptions>> kOptions = {
+      {"--json", "", "print the summary and the findings as one JSON document",
+       set<&ReportOptions::json>},
+      {"--tty", "",
+       "draw the summary and the zone map for an 80-column console, in colour when the terminal "
+       "has colours",
+       set<&ReportOptions::tty>, Synopsis::kOrPrevious},
+      {"--html", "FILE", "also write a self-contained HTML page with a map of the drive", set_html},
+      {"--capacity", "SECTORS",
+       "draw the map up to this many sectors (default: the highest defect)", set_capacity},
+      {"--help", "", "", set<&ReportOptions::help>, Synopsis::kLeftOut},
+      {"-h", "", "", set<&ReportOptions::help>, Synopsis::kLeftOut},
+  };
+  static const options::CommandLine<ReportOptions> kLine = {.options = kOptions,
+                                                            .operand = set_dir};
+  return kLine;
+}
+
+}  // namespace
+
 bool parse_report_options(int argc, const char* const* argv, ReportOptions* options,
                           std::string* error) {
-  bool dir_given = false;
-  for (int k = 1; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    const auto value = [&](std::string_view name) -> const char* {
-      if (k + 1 < argc) return argv[++k];
-      *error = std::string(name) + " needs a value";
-      return nullptr;
-    };
-    if (arg == "--help" || arg == "-h") {
-      options->help = true;
-    } else if (arg.empty()) {
-      *error = kEmptyPath;
-      return false;
-    } else if (arg == "--json") {
-      options->json = true;
-    } else if (arg == "--tty") {
-      options->tty = true;
-    } else if (arg == "--html") {
-      const char* path = value(arg);
-      if (path == nullptr || !named_path(arg, path, error)) return false;
-      options->html_path = path;
-    } else if (arg == "--capacity") {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      uint64_t sectors = 0;
-      if (!parse_capacity(text, &sectors, error)) return false;
-      options->capacity_sectors = sectors;
-    } else if (arg.starts_with("-") && arg != "-") {
-      *error = "unknown option " + std::string(arg);
-      return false;
-    } else if (dir_given) {
-      *error = "more than one directory given";
-      return false;
-    } else {
-      options->dir = std::string(arg);
-      dir_given = true;
-    }
+  if (const auto refusal = options::parse(command_line(), 1, argc, argv, *options)) {
+    *error = refusal_text(*refusal, "");
+    return false;
   }
   if (options->json && options->tty) {
     *error = "--json and --tty exclude each other";
@@ -75,19 +99,38 @@ bool parse_report_options(int argc, const char* const* argv, ReportOptions* opti
 }
 
 std::string report_usage() {
-  return "usage: qrxreport [DIR] [--json | --tty] [--html FILE] [--capacity SECTORS]\n"
-         "Checks the five files that qrxlog wrote into DIR (default ./defects) against each\n"
-         "other and summarises the defects.\n"
-         "  --json               print the summary and the findings as one JSON document\n"
-         "  --tty                draw the summary and the zone map for an 80-column console,\n"
-         "                       in colour when the terminal has colours\n"
-         "  --html FILE          also write a self-contained HTML page with a map of the drive\n"
-         "  --capacity SECTORS   draw the map up to this many sectors (default: the highest "
-         "defect)\n"
-         "Exit status: 0 all files agree and the run is complete, 1 findings, 2 a file cannot\n"
-         "be read or a bad command line, 3 the files agree but the run is partial (more than\n"
-         "12000 records, whose keys are not all sorted; no defect.dft for more than 4000\n"
-         "keys; or drive commands that failed, from qrxlog-run.json beside the files).\n";
+  const std::string start = "usage: qrxreport ";
+  std::vector<std::string> words = {"[DIR]"};
+  for (std::string& group : options::synopsis_groups(command_line())) words.push_back(group);
+  return start + options::wrap(words, start.size(), start.size(), kHelpLayout.width) +
+         options::paragraph(
+             "Checks the five files that qrxlog wrote into DIR (default ./defects) "
+             "against each other and summarises the defects.",
+             kHelpLayout.width) +
+         options::help_lines(command_line(), kHelpLayout) +
+         options::paragraph(
+             "Exit status: 0 all files agree and the run is complete, 1 findings, 2 a file "
+             "cannot be read or a bad command line, 3 the files agree but the run is partial "
+             "(more than 12000 records, whose keys are not all sorted; no defect.dft for more "
+             "than 4000 keys; or drive commands that failed, from qrxlog-run.json beside the "
+             "files).",
+             kHelpLayout.width);
+}
+
+std::string refusal_text(const options::Refusal& refusal, std::string_view command) {
+  using Kind = options::Refusal::Kind;
+  switch (refusal.kind) {
+    case Kind::kValueMissing:
+      return refusal.argument + " needs a value";
+    case Kind::kValueRefused:
+    case Kind::kOperandRefused:
+      return refusal.reason;
+    case Kind::kUnknownOption:
+    case Kind::kValueGiven:
+      break;
+  }
+  if (command.empty()) return "unknown option " + refusal.argument;
+  return std::string(command) + " takes no option " + refusal.argument;
 }
 
 std::string bad_command_line(const std::string& error) {

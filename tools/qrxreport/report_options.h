@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "options/option_table.h"
+
 namespace qrxreport {
 
 struct ReportOptions {
@@ -15,6 +17,7 @@ struct ReportOptions {
   std::optional<uint64_t> capacity_sectors;  // the map's reach; default: the highest defect
   bool tty = false;                          // the summary and the map for a text console
   bool help = false;
+  bool dir_given = false;
 };
 
 // False, with a one-line reason in `error`, for an unknown option or a bad value.
@@ -22,6 +25,13 @@ bool parse_report_options(int argc, const char* const* argv, ReportOptions* opti
                           std::string* error);
 
 std::string report_usage();
+
+// How qrxreport lays out the option lines of its help.
+constexpr options::HelpLayout kHelpLayout = {.indent = 23, .width = 80};
+
+// The reason for a refused command line; an unknown option is one that `command` does not take,
+// or one of the report's own when `command` is empty.
+std::string refusal_text(const options::Refusal& refusal, std::string_view command);
 
 // The one line on standard error for a bad command line, saying where to look.
 std::string bad_command_line(const std::string& error);
