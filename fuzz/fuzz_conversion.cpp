@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program.h"
@@ -21,16 +22,20 @@
 #include "platform/services.h"
 #include "sim/drive/ata_registers.h"
 #include "sim/machine.h"
+#include "tools/log_formats/log_formats.h"
 
 namespace {
 
-constexpr size_t kSector = sim::ata::kSectorBytes;
+namespace drive_log = log_format::drive_log;
+namespace file_name = log_format::file_name;
+
+constexpr size_t kSector = drive_log::kSectorBytes;
 constexpr int kMaxRecords = 64;  // keeps one run short
 constexpr int kMaxKeys = 16;
 constexpr int64_t kMaxDiskBytes = 44000;  // a little more than a whole run of 64 records writes
 // Busy phases from none to well past the program's first poll after a command (some 4 ms).
 constexpr uint32_t kMaxCommandBusyUs = 50'000, kMaxSectorBusyUs = 5'000;
-constexpr size_t kHeaderBytes = 16, kRecordBytes = 8, kModelChars = 40, kSerialChars = 20;
+constexpr size_t kModelChars = 40, kSerialChars = 20;
 constexpr uint16_t kEsc = 27;
 constexpr uint64_t kMaxVirtualNs = 4ull * 3600 * 1000000000;  // far above any bounded run
 
@@ -106,7 +111,9 @@ Scenario scenario_from(FuzzedDataProvider& in) {
   if (switches & fault_switch::kBadSector) {  // one record sector that the drive cannot read
     sim::ErrorFault error;
     error.error = in.ConsumeIntegral<uint8_t>();
-    error.lba = in.ConsumeIntegralInRange<uint32_t>(2, static_cast<uint32_t>(s.records) + 2);
+    const uint32_t first = drive_log::kFirstRecordLba;
+    error.lba =
+        in.ConsumeIntegralInRange<uint32_t>(first, static_cast<uint32_t>(s.records) + first);
     faults.errors.push_back(error);
   }
   if (switches & fault_switch::kCommandError) {  // the reset or IDENTIFY ends in an error
@@ -124,73 +131,89 @@ Scenario scenario_from(FuzzedDataProvider& in) {
   drive.serial = printable(in.ConsumeRandomLengthString(kSerialChars));
 
   // LBA 0 unused, LBA 1 the header, record i at LBA i + 2.
-  drive.image.assign(kSector * (static_cast<size_t>(s.records) + 2), 0);
-  const std::vector<uint8_t> header = in.ConsumeBytes<uint8_t>(kHeaderBytes);
-  std::copy(header.begin(), header.end(), drive.image.begin() + kSector);
-  const uint16_t word0 = static_cast<uint16_t>(s.records + 2);
-  drive.image[kSector] = static_cast<uint8_t>(word0);
-  drive.image[kSector + 1] = static_cast<uint8_t>(word0 >> 8);
+  const size_t end_lba = drive_log::kFirstRecordLba + static_cast<size_t>(s.records);
+  drive.image.assign(kSector * end_lba, 0);
+  const auto header_at = drive.image.begin() + kSector * drive_log::kHeaderLba;
+  const std::vector<uint8_t> header = in.ConsumeBytes<uint8_t>(drive_log::kHeaderBytes);
+  std::copy(header.begin(), header.end(), header_at);
+  header_at[drive_log::kEndLbaOffset] = static_cast<uint8_t>(end_lba);
+  header_at[drive_log::kEndLbaOffset + 1] = static_cast<uint8_t>(end_lba >> 8);
   for (int i = 0; i < s.records; ++i) {
-    const std::vector<uint8_t> record = in.ConsumeBytes<uint8_t>(kRecordBytes);
-    std::copy(record.begin(), record.end(), drive.image.begin() + kSector * (i + 2));
+    const std::vector<uint8_t> record = in.ConsumeBytes<uint8_t>(drive_log::kRecordBytes);
+    std::copy(record.begin(), record.end(),
+              drive.image.begin() + kSector * (drive_log::kFirstRecordLba + i));
   }
   return s;
 }
 
-std::string file(const char* name) {
+std::string file(std::string_view name) {
   std::string bytes;
-  if (!fuzz::read_file(std::string("defects/") + name, &bytes))
+  if (!fuzz::read_file("defects/" + std::string(name), &bytes))
     fail("a file the run claims is missing");
   return bytes;
 }
 
 // The run says it wrote all five files: check them against each other and the drive's log.
 void check_claimed_files(const Scenario& s) {
-  const std::string bin = file("defect.bin"), txt = file("defect.txt");
-  const std::string sorted_txt = file("sorted.txt"), sorted_bin = file("sorted.bin");
-  const std::string dft = file("defect.dft");
-  if (bin.size() < kHeaderBytes) fail("defect.bin shorter than its header");
-  const uint32_t n = le16(bin, 0);
+  namespace bin_format = log_format::defect_bin;
+  namespace txt_format = log_format::defect_txt;
+  namespace sorted_format = log_format::sorted_bin;
+  namespace dft_format = log_format::defect_dft;
+  const std::string bin = file(file_name::kDefectBin), txt = file(file_name::kDefectTxt);
+  const std::string sorted_txt = file(file_name::kSortedTxt);
+  const std::string sorted_bin = file(file_name::kSortedBin);
+  const std::string dft = file(file_name::kDefectDft);
+  if (bin.size() < bin_format::kHeaderBytes) fail("defect.bin shorter than its header");
+  const uint32_t n = le16(bin, bin_format::kCountOffset);
   if (!s.header_may_be_lost && n != static_cast<uint32_t>(s.records)) {
     fail("defect.bin's record count is not the log's");
   }
-  if (bin.size() != kHeaderBytes + kRecordBytes * n) fail("defect.bin is not 16 + 8n bytes");
-  if (txt.size() != 270 + 45 * n) fail("defect.txt is not 270 + 45n bytes");
-  if (sorted_bin.size() < 2) fail("sorted.bin shorter than its count");
+  if (bin.size() != bin_format::kHeaderBytes + bin_format::kRecordBytes * n)
+    fail("defect.bin is not 16 + 8n bytes");
+  if (txt.size() != txt_format::kHeaderBytes + txt_format::kRecordLineBytes * n)
+    fail("defect.txt is not 270 + 45n bytes");
+  if (sorted_bin.size() < sorted_format::kCountBytes) fail("sorted.bin shorter than its count");
   const uint32_t sorted = le16(sorted_bin, 0);
   if (sorted > n) fail("more sorted keys than records");
-  if (sorted_bin.size() != 2 + 4 * sorted) fail("sorted.bin is not 2 + 4S bytes");
-  if (dft.size() != 36325) fail("defect.dft is not 36325 bytes");
-  if (le16(dft, 36325 - 258) != sorted) fail("defect.dft's trailer count is not S");
+  const auto key_at = [](uint32_t k) {
+    return sorted_format::kCountBytes + sorted_format::kKeyBytes * k;
+  };
+  if (sorted_bin.size() != key_at(sorted)) fail("sorted.bin is not 2 + 4S bytes");
+  if (dft.size() != dft_format::kFileBytes) fail("defect.dft is not 36325 bytes");
+  if (le16(dft, dft_format::kTrailerOffset) != sorted) fail("defect.dft's trailer count is not S");
 
   std::set<uint32_t> listed;
   for (uint32_t k = 0; k < sorted; ++k) {
-    const uint32_t key = le32(sorted_bin, 2 + 4 * k);
-    if (k > 0 && key < le32(sorted_bin, 2 + 4 * (k - 1))) fail("sorted.bin is not ascending");
+    const uint32_t key = le32(sorted_bin, key_at(k));
+    if (k > 0 && key < le32(sorted_bin, key_at(k - 1))) fail("sorted.bin is not ascending");
     listed.insert(key);
   }
-  // A record's key is its sector bytes 0 to 3; defect.bin holds them as bytes 1, 0, 3, 2.
+  // A record's key is bits 31 to 0 of its LBA.
   std::set<uint32_t> read;
   for (uint32_t i = 0; i < n; ++i) {
     const auto b = [&](size_t k) {
-      return static_cast<uint32_t>(static_cast<uint8_t>(bin[16 + 8 * i + k]));
+      const size_t at = bin_format::kHeaderBytes + bin_format::kRecordBytes * i + k;
+      return static_cast<uint32_t>(static_cast<uint8_t>(bin[at]));
     };
-    read.insert(b(1) << 24 | b(0) << 16 | b(3) << 8 | b(2));
+    read.insert(b(bin_format::kLbaBits31To24) << 24 | b(bin_format::kLbaBits23To16) << 16 |
+                b(bin_format::kLbaBits15To8) << 8 | b(bin_format::kLbaBits7To0));
   }
   if (listed != read) fail("sorted.bin does not hold exactly the keys of defect.bin");
 
+  const std::string_view end = log_format::kLineEnd;
   size_t lines = 0;
-  for (size_t at = sorted_txt.find("\r\n"); at != std::string::npos;
-       at = sorted_txt.find("\r\n", at + 2))
+  for (size_t at = sorted_txt.find(end); at != std::string::npos;
+       at = sorted_txt.find(end, at + end.size()))
     ++lines;
-  if (lines != 11 + sorted) fail("sorted.txt does not have 11 + S lines");
+  if (lines != log_format::sorted_txt::kHeaderLines + sorted)
+    fail("sorted.txt does not have 11 + S lines");
 }
 
 // The run record tells the status, and lists failed drive commands exactly when the status says
 // that some failed. A disk that the five files filled may have no room left for it.
 void check_record(const Scenario& s, int status) {
   std::string record;
-  if (!fuzz::read_file("defects/qrxlog-run.json", &record)) {
+  if (!fuzz::read_file("defects/" + std::string(file_name::kRunRecord), &record)) {
     if (s.options.disk.full_after_bytes < 0) fail("no run record on a disk with room");
     return;
   }

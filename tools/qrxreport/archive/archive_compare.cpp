@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 
 namespace qrxreport {
 namespace {
@@ -38,7 +38,7 @@ Summary summary_of_stored(const ArchivedRun& run, const std::string& name) {
   summary.repeated = run.records - std::min<uint64_t>(run.records, run.lbas.size());
   summary.sorted.assign(run.sorted_keys, 0);
   for (uint64_t lba : run.lbas) {
-    const uint64_t zone = lba / kSectorsPerZone;
+    const uint64_t zone = lba / log_format::kSectorsPerZone;
     if (summary.zones.empty() || summary.zones.back().zone != zone) {
       summary.zones.push_back({zone, 0});
     }

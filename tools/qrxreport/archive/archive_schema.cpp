@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "tools/qrxreport/check/left_out.h"
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/archive/schema_shape.h"
+#include "tools/qrxreport/check/left_out.h"
 
 namespace qrxreport {
 namespace {
@@ -164,8 +164,8 @@ bool upgrade_from_2(SqliteDb* db, std::string* error) {
   if (!db->exec(kUpgrade2To3, error) || !db->exec(kCreateLeftOut, error)) return false;
   Statement partial(
       *db, "SELECT id, records, sorted_keys FROM runs WHERE records > ?1 OR sorted_keys > ?2");
-  partial.bind(1, static_cast<int64_t>(kSortedCapacity))
-      .bind(2, static_cast<int64_t>(defect_dft::kRecords));
+  partial.bind(1, static_cast<int64_t>(log_format::kSortedCapacity))
+      .bind(2, static_cast<int64_t>(log_format::defect_dft::kRecords));
   std::vector<std::pair<int64_t, LeftOut>> runs;
   int status;
   while ((status = partial.step()) == SQLITE_ROW) {

@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <array>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/check/check_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
 
 namespace qrxreport {
 namespace {
 
 // Bytes shown from the first difference on, enough for one record.
-constexpr size_t kShownBytes = defect_dft::kRecordBytes;
+constexpr size_t kShownBytes = log_format::defect_dft::kRecordBytes;
 
 // Compares a block at its fixed offset; the finding points at its first differing byte and shows
 // the bytes from there.
@@ -29,7 +29,7 @@ void expect_block(const FileData& file, size_t offset, const uint8_t* expected, 
 }  // namespace
 
 void check_defect_dft(const FileData& file, const Reference& ref, std::vector<Finding>* out) {
-  namespace f = defect_dft;
+  namespace f = log_format::defect_dft;
   const size_t s = ref.sorted.size();
   const std::string sorted_note = std::to_string(s) + " keys sorted from defect.bin";
   if (s > f::kRecords) {
@@ -58,7 +58,8 @@ void check_defect_dft(const FileData& file, const Reference& ref, std::vector<Fi
     std::array<uint8_t, f::kRecordBytes> record{};
     std::string subject = "filler record " + std::to_string(k + 1);
     if (k < s) {
-      for (size_t b = 0; b < sorted_bin::kKeyBytes; ++b) record[b] = ref.sorted[k] >> (8 * b);
+      for (size_t b = 0; b < log_format::sorted_bin::kKeyBytes; ++b)
+        record[b] = ref.sorted[k] >> (8 * b);
       record[f::kRecordFlagOffset] = f::kRecordFlag;
       subject = "record " + std::to_string(k + 1) + ", key " + key_hex(ref.sorted[k]);
     }

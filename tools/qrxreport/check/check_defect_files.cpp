@@ -1,8 +1,8 @@
 // defect.bin and defect.txt: sizes, the header lines, and one text line per binary record.
 #include <algorithm>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/check/check_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
 
 namespace qrxreport {
 namespace {
@@ -34,18 +34,19 @@ void check_line(const FileData& file, size_t line_no, size_t offset, const std::
 }  // namespace
 
 void check_defect_bin(const FileData& file, const Reference& ref, std::vector<Finding>* out) {
+  namespace f = log_format::defect_bin;
   if (!ref.bin.has_header) {
     out->push_back({file.name, Where::kOffset, file.size, 0, "file size",
-                    "at least the " + std::to_string(defect_bin::kHeaderBytes) + "-byte header",
+                    "at least the " + std::to_string(f::kHeaderBytes) + "-byte header",
                     std::to_string(file.size) + " bytes"});
     return;
   }
-  check_size(file, defect_bin::kHeaderBytes + defect_bin::kRecordBytes * ref.bin.count,
+  check_size(file, f::kHeaderBytes + f::kRecordBytes * ref.bin.count,
              "16 + 8 * " + std::to_string(ref.bin.count) + " (record count at offset 0)", out);
 }
 
 void check_defect_txt(const FileData& file, const Reference& ref, std::vector<Finding>* out) {
-  namespace f = defect_txt;
+  namespace f = log_format::defect_txt;
   // Without defect.bin's header only the first two lines of this file are known.
   const bool known = ref.bin.has_header;
   const uint16_t n = ref.bin.count;
@@ -71,7 +72,8 @@ void check_defect_txt(const FileData& file, const Reference& ref, std::vector<Fi
   const size_t compared = std::min(lines_present, ref.bin.records.size());
   CappedFindings records(out, file.name, "record lines");
   for (size_t i = 0; i < compared; ++i) {
-    const size_t bin_offset = defect_bin::kHeaderBytes + defect_bin::kRecordBytes * i;
+    const size_t bin_offset =
+        log_format::defect_bin::kHeaderBytes + log_format::defect_bin::kRecordBytes * i;
     check_line(
         file, f::kFirstRecordLine + i, f::kHeaderBytes + f::kRecordLineBytes * i,
         "record " + std::to_string(i) + " (defect.bin offset " + std::to_string(bin_offset) + ")",

@@ -1,7 +1,7 @@
 // qrxlog-run.json, when it is there: a record of the format and version the report knows, of this
 // run: its record count that of defect.bin, its drive's model and serial those of sorted.txt.
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/check/check_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
 #include "tools/qrxreport/read/run_record.h"
 #include "tools/qrxreport/read/sorted_txt.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/check/check_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
 #include "tools/qrxreport/read/sorted_txt.h"
 
 namespace qrxreport {
@@ -19,12 +19,12 @@ std::string count_text(std::string_view prefix, unsigned value) {
 std::string entry_line(size_t index, uint32_t key) {
   char number[8];
   std::snprintf(number, sizeof(number), "%5u", static_cast<unsigned>((index + 1) & 0xFFFF));
-  return number + std::string(sorted_txt::kEntryLabel) + key_hex(key);
+  return number + std::string(log_format::sorted_txt::kEntryLabel) + key_hex(key);
 }
 
 // The key of an entry line "%5d  LBA: %08X", when the line has that shape.
 bool entry_key(const std::string& line, uint32_t* key) {
-  namespace f = sorted_txt;
+  namespace f = log_format::sorted_txt;
   constexpr size_t kKeyColumn = f::kEntryNumberColumns + f::kEntryLabel.size();
   if (line.size() != kKeyColumn + f::kEntryKeyDigits ||
       line.compare(f::kEntryNumberColumns, f::kEntryLabel.size(), f::kEntryLabel) != 0) {
@@ -63,7 +63,7 @@ void expect_shape(const std::string& file, const std::vector<TextLine>& lines, s
 }  // namespace
 
 void check_sorted_txt(const FileData& file, const Reference& ref, std::vector<Finding>* out) {
-  namespace f = sorted_txt;
+  namespace f = log_format::sorted_txt;
   const std::vector<TextLine> lines = split_lines(file.bytes);
   const size_t s = ref.sorted.size();
   const size_t expected_lines = f::kHeaderLines + s;
@@ -129,7 +129,7 @@ void check_sorted_txt(const FileData& file, const Reference& ref, std::vector<Fi
 }
 
 void check_sorted_bin(const FileData& file, const Reference& ref, std::vector<Finding>* out) {
-  namespace f = sorted_bin;
+  namespace f = log_format::sorted_bin;
   const std::vector<uint8_t>& bytes = file.bytes;
   if (bytes.size() < f::kCountBytes) {
     out->push_back({file.name, Where::kOffset, file.size, 0, "file size",

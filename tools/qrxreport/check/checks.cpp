@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/check/check_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
 #include "tools/qrxreport/read/sorted_keys.h"
 
 namespace qrxreport {
@@ -12,7 +12,8 @@ namespace qrxreport {
 Reference make_reference(const FileData& defect_bin) {
   Reference ref;
   ref.bin = decode_defect_bin(defect_bin.bytes);
-  ref.listed_count = static_cast<uint16_t>(std::min<size_t>(ref.bin.count, kSortedCapacity));
+  ref.listed_count =
+      static_cast<uint16_t>(std::min<size_t>(ref.bin.count, log_format::kSortedCapacity));
   ref.sorted = expected_sorted_keys(ref.bin.records);
   return ref;
 }

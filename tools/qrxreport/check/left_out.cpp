@@ -1,6 +1,6 @@
 #include "tools/qrxreport/check/left_out.h"
 
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 
 namespace qrxreport {
 namespace {
@@ -66,11 +66,11 @@ std::string failures_note(const FailedCommands& failed) {
 }  // namespace
 
 uint64_t LeftOut::unsorted_records() const {
-  return records > kSortedCapacity ? records - kSortedCapacity : 0;
+  return records > log_format::kSortedCapacity ? records - log_format::kSortedCapacity : 0;
 }
 
 bool LeftOut::no_defect_dft() const {
-  return sorted_keys > defect_dft::kRecords;
+  return sorted_keys > log_format::defect_dft::kRecords;
 }
 
 bool LeftOut::complete() const {
@@ -86,12 +86,12 @@ LeftOut left_out(const Summary& summary) {
 std::vector<std::string> left_out_notes(const LeftOut& left_out) {
   std::vector<std::string> notes;
   if (left_out.unsorted_records() > 0) {
-    notes.push_back("only the first " + std::to_string(kSortedCapacity) + " of " +
+    notes.push_back("only the first " + std::to_string(log_format::kSortedCapacity) + " of " +
                     std::to_string(left_out.records) + " records have their keys sorted");
   }
   if (left_out.no_defect_dft()) {
     notes.push_back("no defect.dft: " + std::to_string(left_out.sorted_keys) +
-                    " keys sorted, more than " + std::to_string(defect_dft::kRecords));
+                    " keys sorted, more than " + std::to_string(log_format::defect_dft::kRecords));
   }
   if (left_out.failed.total > 0) notes.push_back(failures_note(left_out.failed));
   return notes;

@@ -4,9 +4,9 @@
 #include <map>
 #include <utility>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/check/check_parts.h"
 #include "tools/qrxreport/read/defect_records.h"
-#include "tools/qrxreport/read/log_formats.h"
 
 namespace qrxreport {
 
@@ -32,15 +32,16 @@ Summary summarize(const LogFiles& files) {
     summary.highest_lba = lbas.back();
   }
   for (uint64_t lba : lbas) {
-    const uint64_t zone = lba >> kZoneShift;
+    const uint64_t zone = lba >> log_format::kZoneShift;
     if (summary.zones.empty() || summary.zones.back().zone != zone) summary.zones.push_back({zone});
     ++summary.zones.back().defects;
   }
   for (const auto& [step, count] : steps) summary.steps.push_back({step, count});
 
   const std::vector<uint8_t>& sorted = files.sorted_bin.bytes;
-  for (size_t offset = sorted_bin::kCountBytes; offset + sorted_bin::kKeyBytes <= sorted.size();
-       offset += sorted_bin::kKeyBytes) {
+  for (size_t offset = log_format::sorted_bin::kCountBytes;
+       offset + log_format::sorted_bin::kKeyBytes <= sorted.size();
+       offset += log_format::sorted_bin::kKeyBytes) {
     summary.sorted.push_back(read_le32(sorted, offset));
   }
   RunRecord record;

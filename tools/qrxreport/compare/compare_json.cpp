@@ -1,8 +1,8 @@
 #include "tools/qrxreport/compare/compare_report.h"
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/render/escape.h"
 #include "tools/qrxreport/render/json_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
 
 namespace qrxreport {
 namespace {
@@ -23,7 +23,7 @@ std::string grown_zones(const std::vector<GrownZone>& zones) {
   for (size_t k = 0; k < zones.size(); ++k) {
     if (k != 0) out += ", ";
     out += "{\"zone\": " + std::to_string(zones[k].zone) +
-           ", \"first_lba\": " + std::to_string(zones[k].zone * kSectorsPerZone) +
+           ", \"first_lba\": " + std::to_string(zones[k].zone * log_format::kSectorsPerZone) +
            ", \"old_defects\": " + std::to_string(zones[k].old_defects) +
            ", \"new_defects\": " + std::to_string(zones[k].new_defects) +
            ", \"growth\": " + std::to_string(zones[k].growth()) + "}";
@@ -46,7 +46,7 @@ std::string compare_json(const CompareResult& r) {
            return x.seconds_between ? std::to_string(*x.seconds_between) : std::string("null");
          }) +
          ",\n";
-  out += "  \"sectors_per_zone\": " + std::to_string(kSectorsPerZone) + ",\n";
+  out += "  \"sectors_per_zone\": " + std::to_string(log_format::kSectorsPerZone) + ",\n";
   out +=
       "  \"new_defects\": " + or_null([](const Comparison& x) { return json_numbers(x.added); }) +
       ",\n";

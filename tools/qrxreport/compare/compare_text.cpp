@@ -1,8 +1,8 @@
 #include "tools/qrxreport/compare/compare_report.h"
 
-#include "tools/qrxreport/render/escape.h"
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/read/run_time.h"
+#include "tools/qrxreport/render/escape.h"
 #include "tools/qrxreport/render/summary_text.h"
 
 namespace qrxreport {
@@ -27,7 +27,8 @@ std::string findings_text(const char* label, const CheckedRun& run) {
 std::string lba_list(const char* label, const std::vector<uint64_t>& lbas) {
   std::string out = field(label, std::to_string(lbas.size()));
   for (uint64_t lba : lbas) {
-    out += "  LBA " + lba_text(lba) + ", zone " + std::to_string(lba >> kZoneShift) + "\n";
+    out +=
+        "  LBA " + lba_text(lba) + ", zone " + std::to_string(lba >> log_format::kZoneShift) + "\n";
   }
   return out;
 }
@@ -63,7 +64,7 @@ std::string compare_text(const CompareResult& r) {
   out += lba_list("New defects:", c.added);
   out += lba_list("Gone defects:", c.gone);
   out += field("Unchanged:", std::to_string(c.unchanged));
-  out += "Grown 1 GB zones (" + std::to_string(kSectorsPerZone) + " sectors each):\n";
+  out += "Grown 1 GB zones (" + std::to_string(log_format::kSectorsPerZone) + " sectors each):\n";
   if (c.grown_zones.empty()) out += "  none\n";
   for (const GrownZone& z : c.grown_zones) {
     out += "  " + zone_range_text(z.zone) + ": " + std::to_string(z.old_defects) + " -> " +

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 
 namespace qrxreport {
 
 DefectBin decode_defect_bin(const std::vector<uint8_t>& bytes) {
-  namespace f = defect_bin;
+  namespace f = log_format::defect_bin;
   DefectBin bin;
   if (bytes.size() < f::kHeaderBytes) return bin;
   bin.has_header = true;
@@ -31,7 +31,7 @@ DefectBin decode_defect_bin(const std::vector<uint8_t>& bytes) {
 }
 
 std::string defect_txt_count_line(uint16_t count, uint8_t state_marker, uint8_t step) {
-  namespace f = defect_txt;
+  namespace f = log_format::defect_txt;
   std::string line(f::kCountPrefix);
   if (state_marker == f::kStateRecorded) {
     char digits[8];
@@ -54,8 +54,10 @@ std::string defect_txt_record_line(size_t index, const DefectRecord& record) {
   std::snprintf(number, sizeof(number), "%05u", static_cast<unsigned>(index & 0xFFFF));
   std::snprintf(position, sizeof(position), "%05u", unsigned{gigabyte_position(record.lba)});
   std::snprintf(step, sizeof(step), "%02X", unsigned{record.step});
-  return std::string(number) + std::string(defect_txt::kLbaLabel) + lba_hex(record.lba) + "  " +
-         position + std::string(defect_txt::kStepLabel) + step + "\r\n";
+  namespace f = log_format::defect_txt;
+  return std::string(number) + std::string(f::kLbaLabel) + lba_hex(record.lba) +
+         std::string(f::kPositionGap) + position + std::string(f::kStepLabel) + step +
+         std::string(log_format::kLineEnd);
 }
 
 std::string key_hex(uint32_t key) {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/checked_open.h"
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 
 namespace qrxreport {
 namespace {
@@ -67,12 +67,12 @@ bool read_one(const fs::path& dir, std::string_view name, bool required, FileDat
 bool read_log_files(const std::string& dir, LogFiles* files, std::string* error) {
   files->dir = dir;
   const fs::path base(dir);
-  return read_one(base, file_name::kDefectBin, true, &files->defect_bin, error) &&
-         read_one(base, file_name::kDefectTxt, true, &files->defect_txt, error) &&
-         read_one(base, file_name::kSortedTxt, true, &files->sorted_txt, error) &&
-         read_one(base, file_name::kSortedBin, true, &files->sorted_bin, error) &&
-         read_one(base, file_name::kDefectDft, false, &files->defect_dft, error) &&
-         read_one(base, file_name::kRunRecord, false, &files->run_record, error);
+  return read_one(base, log_format::file_name::kDefectBin, true, &files->defect_bin, error) &&
+         read_one(base, log_format::file_name::kDefectTxt, true, &files->defect_txt, error) &&
+         read_one(base, log_format::file_name::kSortedTxt, true, &files->sorted_txt, error) &&
+         read_one(base, log_format::file_name::kSortedBin, true, &files->sorted_bin, error) &&
+         read_one(base, log_format::file_name::kDefectDft, false, &files->defect_dft, error) &&
+         read_one(base, log_format::file_name::kRunRecord, false, &files->run_record, error);
 }
 
 std::array<const FileData*, 5> files_in_order(const LogFiles& files) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 
 namespace qrxreport {
 
@@ -14,7 +14,7 @@ bool key_keeps_copies(uint32_t key) {
 }
 
 std::vector<uint32_t> expected_sorted_keys(const std::vector<DefectRecord>& records) {
-  const size_t n = std::min(records.size(), kSortedCapacity);
+  const size_t n = std::min(records.size(), log_format::kSortedCapacity);
   std::vector<uint32_t> keys;
   keys.reserve(n);
   for (size_t i = 0; i < n; ++i) keys.push_back(records[i].key());

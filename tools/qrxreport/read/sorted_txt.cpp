@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 
 namespace qrxreport {
 namespace {
@@ -73,7 +73,7 @@ std::optional<RunTime> parse_run_time(const std::string& text) {
 }
 
 SortedTxtHeader parse_sorted_txt_header(const std::vector<TextLine>& lines) {
-  namespace f = sorted_txt;
+  namespace f = log_format::sorted_txt;
   SortedTxtHeader header;
   bool ok = false;
   header.model = after_prefix(lines, f::kModelLine, f::kModelPrefix, &ok);

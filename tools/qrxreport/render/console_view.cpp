@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/render/escape.h"
-#include "tools/qrxreport/read/log_formats.h"
 #include "tools/qrxreport/render/summary_text.h"
 #include "tools/qrxreport/render/zone_map.h"
 

@@ -1,8 +1,8 @@
 #include "tools/qrxreport/render/html_parts.h"
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/read/defect_records.h"
 #include "tools/qrxreport/render/escape.h"
-#include "tools/qrxreport/read/log_formats.h"
 
 namespace qrxreport {
 namespace {
@@ -51,12 +51,13 @@ std::string lba_cell(const std::optional<uint64_t>& lba) {
 std::string map_caption(const ZoneMap& map, std::optional<uint64_t> capacity) {
   std::string reach = capacity ? "the capacity of " + std::to_string(*capacity) + " sectors"
                                : std::string("the highest defect");
-  if (capacity && map.zones > (*capacity + kSectorsPerZone - 1) / kSectorsPerZone) {
+  if (capacity &&
+      map.zones > (*capacity + log_format::kSectorsPerZone - 1) / log_format::kSectorsPerZone) {
     reach += " and beyond, to the highest defect";
   }
   std::string text = std::to_string(map.zones) + (map.zones == 1 ? " zone" : " zones") +
-                     " of 1 GB (" + std::to_string(kSectorsPerZone) + " sectors), from LBA 0 to " +
-                     reach;
+                     " of 1 GB (" + std::to_string(log_format::kSectorsPerZone) +
+                     " sectors), from LBA 0 to " + reach;
   if (map.zones_per_cell > 1) {
     text += "; " + std::to_string(map.zones_per_cell) + " zones to a cell";
   }

@@ -1,9 +1,9 @@
 #include "tools/qrxreport/render/html_report.h"
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/read/defect_records.h"
 #include "tools/qrxreport/render/escape.h"
 #include "tools/qrxreport/render/html_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
 #include "tools/qrxreport/render/step_histogram.h"
 #include "tools/qrxreport/render/summary_text.h"
 #include "tools/qrxreport/render/zone_map.h"

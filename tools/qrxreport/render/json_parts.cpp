@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/render/escape.h"
 #include "tools/qrxreport/render/json_report.h"
-#include "tools/qrxreport/read/log_formats.h"
 #include "tools/qrxreport/render/summary_text.h"
 
 namespace qrxreport {
@@ -109,7 +109,7 @@ std::string json_zones(const std::vector<ZoneCount>& zones) {
   for (size_t k = 0; k < zones.size(); ++k) {
     if (k != 0) out += ", ";
     out += "{\"zone\": " + std::to_string(zones[k].zone) +
-           ", \"first_lba\": " + std::to_string(zones[k].zone * kSectorsPerZone) +
+           ", \"first_lba\": " + std::to_string(zones[k].zone * log_format::kSectorsPerZone) +
            ", \"defects\": " + std::to_string(zones[k].defects) + "}";
   }
   return out + "]";

@@ -1,8 +1,8 @@
 #include "tools/qrxreport/render/json_report.h"
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/render/escape.h"
 #include "tools/qrxreport/render/json_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
 #include "tools/qrxreport/render/summary_text.h"
 
 namespace qrxreport {
@@ -27,7 +27,7 @@ std::string json_report(const Summary& summary, const std::vector<Finding>& find
   out += "  \"run_record\": " + json_run_record(summary.record) + ",\n";
   out += "  \"lowest_lba\": " + json_number_or_null(summary.lowest_lba) + ",\n";
   out += "  \"highest_lba\": " + json_number_or_null(summary.highest_lba) + ",\n";
-  out += "  \"sectors_per_zone\": " + std::to_string(kSectorsPerZone) + ",\n";
+  out += "  \"sectors_per_zone\": " + std::to_string(log_format::kSectorsPerZone) + ",\n";
   out += "  \"busiest_zones\": " + json_zones(busiest_zones(summary, kBusiestZonesListed)) + ",\n";
   out += "  \"zones\": " + json_zones(summary.zones) + ",\n";
   out += "  \"steps\": [";

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/read/defect_records.h"
 #include "tools/qrxreport/render/escape.h"
-#include "tools/qrxreport/read/log_formats.h"
 
 namespace qrxreport {
 
@@ -47,8 +47,9 @@ std::string lba_text(uint64_t lba) {
 }
 
 std::string zone_range_text(uint64_t zone) {
-  return "zone " + std::to_string(zone) + " (LBA " + std::to_string(zone * kSectorsPerZone) +
-         " to " + std::to_string((zone + 1) * kSectorsPerZone - 1) + ")";
+  return "zone " + std::to_string(zone) + " (LBA " +
+         std::to_string(zone * log_format::kSectorsPerZone) + " to " +
+         std::to_string((zone + 1) * log_format::kSectorsPerZone - 1) + ")";
 }
 
 std::string run_date_text(const Summary& summary) {
@@ -83,7 +84,7 @@ std::string summary_text(const Summary& summary, const std::vector<Finding>& fin
   out += field("Sorted keys:", std::to_string(summary.sorted.size()));
   out += field("Lowest LBA:", summary.lowest_lba ? lba_text(*summary.lowest_lba) : "none");
   out += field("Highest LBA:", summary.highest_lba ? lba_text(*summary.highest_lba) : "none");
-  out += "Busiest 1 GB zones (" + std::to_string(kSectorsPerZone) + " sectors each):\n";
+  out += "Busiest 1 GB zones (" + std::to_string(log_format::kSectorsPerZone) + " sectors each):\n";
   const std::vector<ZoneCount> busiest = busiest_zones(summary, kBusiestZonesListed);
   if (busiest.empty()) out += "  none\n";
   for (const ZoneCount& z : busiest) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/qrxreport/read/log_formats.h"
+#include "tools/log_formats/log_formats.h"
 
 namespace qrxreport {
 namespace {
@@ -97,8 +97,11 @@ bool levels_are_counts(uint64_t busiest) {
 ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_sectors,
                       uint64_t max_cells) {
   ZoneMap map;
-  uint64_t zones = capacity_sectors ? (*capacity_sectors + kSectorsPerZone - 1) >> kZoneShift : 0;
-  if (summary.highest_lba) zones = std::max(zones, (*summary.highest_lba >> kZoneShift) + 1);
+  uint64_t zones = capacity_sectors ? (*capacity_sectors + log_format::kSectorsPerZone - 1) >>
+                                          log_format::kZoneShift
+                                    : 0;
+  if (summary.highest_lba)
+    zones = std::max(zones, (*summary.highest_lba >> log_format::kZoneShift) + 1);
   map.zones = std::max<uint64_t>(zones, 1);
   while ((map.zones + map.zones_per_cell - 1) / map.zones_per_cell > max_cells) {
     map.zones_per_cell *= 2;
@@ -112,7 +115,7 @@ ZoneMap make_zone_map(const Summary& summary, std::optional<uint64_t> capacity_s
 void mark_added(ZoneMap* map, const std::vector<uint64_t>& added_lbas) {
   map->added.assign(map->cells.size(), 0);
   for (uint64_t lba : added_lbas) {
-    const uint64_t cell = (lba >> kZoneShift) / map->zones_per_cell;
+    const uint64_t cell = (lba >> log_format::kZoneShift) / map->zones_per_cell;
     if (cell < map->added.size()) ++map->added[cell];
   }
   map->most_added = *std::max_element(map->added.begin(), map->added.end());

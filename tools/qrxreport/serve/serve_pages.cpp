@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tools/log_formats/log_formats.h"
 #include "tools/qrxreport/archive/archive_compare.h"
 #include "tools/qrxreport/compare/compare.h"
+#include "tools/qrxreport/read/sorted_txt.h"
 #include "tools/qrxreport/render/escape.h"
 #include "tools/qrxreport/render/html_parts.h"
-#include "tools/qrxreport/read/log_formats.h"
-#include "tools/qrxreport/read/sorted_txt.h"
 #include "tools/qrxreport/render/zone_map.h"
 
 namespace qrxreport {
