@@ -38,6 +38,17 @@ struct Option {
   OptionText text() const { return {name, value_name, help, synopsis}; }
 };
 
+// The settings type that a member pointer points into.
+template <class T, class Settings>
+Settings settings_of(T Settings::*);
+
+// The apply of a switch that turns on one flag of the settings.
+template <auto flag>
+bool turn_on(const std::string&, decltype(settings_of(flag))& settings, std::string*) {
+  settings.*flag = true;
+  return true;
+}
+
 // Why the arguments were refused. Each program words it in its own way.
 struct Refusal {
   enum class Kind {

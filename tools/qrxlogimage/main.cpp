@@ -31,11 +31,6 @@ bool header_byte(const std::string& value, ImageRequest& request, std::string*) 
   return qrxlogimage::parse_byte(value, &(request.*byte));
 }
 
-bool show_help(const std::string&, ImageRequest& request, std::string*) {
-  request.help = true;
-  return true;
-}
-
 // IMAGE, then RECORDS.
 bool file_operand(const std::string& path, ImageRequest& request, std::string* reason) {
   if (path.empty()) {
@@ -60,7 +55,7 @@ const options::CommandLine<ImageRequest>& command_line() {
        "header byte 7 (default " + sim::hex_byte(sim::LogImageBuilder::kStepAllPassed) +
            ": all tests passed)",
        header_byte<&ImageRequest::step>},
-      {"--help", "", "", show_help, options::Synopsis::kLeftOut},
+      {"--help", "", "", options::turn_on<&ImageRequest::help>, options::Synopsis::kLeftOut},
   };
   static const options::CommandLine<ImageRequest> kLine = {
       .options = kOptions,

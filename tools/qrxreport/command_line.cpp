@@ -11,25 +11,6 @@ namespace {
 using Option = options::Option<CommandOptions>;
 using options::Synopsis;
 
-template <bool CommandOptions::*flag>
-bool set(const std::string&, CommandOptions& options, std::string*) {
-  options.*flag = true;
-  return true;
-}
-
-bool set_html(const std::string& path, CommandOptions& options, std::string* reason) {
-  if (!named_path("--html", path, reason)) return false;
-  options.html_path = path;
-  return true;
-}
-
-bool set_capacity(const std::string& text, CommandOptions& options, std::string* reason) {
-  uint64_t sectors = 0;
-  if (!parse_capacity(text, &sectors, reason)) return false;
-  options.capacity_sectors = sectors;
-  return true;
-}
-
 bool set_listen(const std::string& address, CommandOptions& options, std::string*) {
   options.listen = address;
   return true;
@@ -42,10 +23,12 @@ bool add_operand(const std::string& operand, CommandOptions& options, std::strin
 }
 
 // --json and --capacity are the report's own, described with it.
-const Option kJson = {"--json", "", "", set<&CommandOptions::json>};
-const Option kCapacity = {"--capacity", "SECTORS", "", set_capacity};
-const Option kHelp = {"--help", "", "", set<&CommandOptions::help>, Synopsis::kLeftOut};
-const Option kShortHelp = {"-h", "", "", set<&CommandOptions::help>, Synopsis::kLeftOut};
+const Option kJson = {"--json", "", "", options::turn_on<&CommandOptions::json>};
+const Option kCapacity = {"--capacity", "SECTORS", "", take_capacity<CommandOptions>};
+const Option kHelp = {"--help", "", "", options::turn_on<&CommandOptions::help>,
+                      Synopsis::kLeftOut};
+const Option kShortHelp = {"-h", "", "", options::turn_on<&CommandOptions::help>,
+                           Synopsis::kLeftOut};
 
 struct CommandForm {
   Command command;
@@ -69,10 +52,11 @@ const std::vector<CommandForm>& forms() {
        {"OLD_DIR NEW_DIR", "DB OLD_RUN NEW_RUN"},
        2,
        {kJson,
-        {"--html", "FILE", "also write a page whose map marks the new defects apart", set_html},
+        {"--html", "FILE", "also write a page whose map marks the new defects apart",
+         take_html<CommandOptions>},
         kCapacity,
         {"--force", "", "compare runs of different drives (model or serial differ)",
-         set<&CommandOptions::force>},
+         options::turn_on<&CommandOptions::force>},
         kHelp,
         kShortHelp}},
       {Command::kArchive, "archive", 2, 2, {"DB DIR"}, 2, {kHelp, kShortHelp}},

@@ -11,16 +11,16 @@
 #include "tools/qrxreport/archive/archive_history.h"
 #include "tools/qrxreport/archive/archive_import.h"
 #include "tools/qrxreport/archive/archive_sync.h"
-#include "tools/qrxreport/check/checks.h"
-#include "tools/qrxreport/compare/compare_report.h"
 #include "tools/qrxreport/archive/connection_name.h"
-#include "tools/qrxreport/render/escape.h"
+#include "tools/qrxreport/check/checks.h"
+#include "tools/qrxreport/check/summary.h"
+#include "tools/qrxreport/compare/compare_report.h"
 #include "tools/qrxreport/read/log_files.h"
+#include "tools/qrxreport/render/escape.h"
+#include "tools/qrxreport/render/summary_text.h"
 #include "tools/qrxreport/report_options.h"
 #include "tools/qrxreport/report_run.h"
 #include "tools/qrxreport/serve/serve.h"
-#include "tools/qrxreport/check/summary.h"
-#include "tools/qrxreport/render/summary_text.h"
 
 namespace qrxreport {
 namespace {

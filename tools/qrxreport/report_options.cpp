@@ -30,25 +30,6 @@ bool parse_capacity(std::string_view digits, uint64_t* sectors, std::string* err
 
 namespace {
 
-template <bool ReportOptions::*flag>
-bool set(const std::string&, ReportOptions& options, std::string*) {
-  options.*flag = true;
-  return true;
-}
-
-bool set_html(const std::string& path, ReportOptions& options, std::string* reason) {
-  if (!named_path("--html", path, reason)) return false;
-  options.html_path = path;
-  return true;
-}
-
-bool set_capacity(const std::string& text, ReportOptions& options, std::string* reason) {
-  uint64_t sectors = 0;
-  if (!parse_capacity(text, &sectors, reason)) return false;
-  options.capacity_sectors = sectors;
-  return true;
-}
-
 // DIR, once.
 bool set_dir(const std::string& dir, ReportOptions& options, std::string* reason) {
   if (dir.empty()) {
@@ -67,16 +48,18 @@ using options::Synopsis;
 const options::CommandLine<ReportOptions>& command_line() {
   static const std::vector<options::Option<ReportOptions>> kOptions = {
       {"--json", "", "print the summary and the findings as one JSON document",
-       set<&ReportOptions::json>},
+       options::turn_on<&ReportOptions::json>},
       {"--tty", "",
        "draw the summary and the zone map for an 80-column console, in colour when the terminal "
        "has colours",
-       set<&ReportOptions::tty>, Synopsis::kOrPrevious},
-      {"--html", "FILE", "also write a self-contained HTML page with a map of the drive", set_html},
+       options::turn_on<&ReportOptions::tty>, Synopsis::kOrPrevious},
+      {"--html", "FILE", "also write a self-contained HTML page with a map of the drive",
+       take_html<ReportOptions>},
       {"--capacity", "SECTORS",
-       "draw the map up to this many sectors (default: the highest defect)", set_capacity},
-      {"--help", "", "", set<&ReportOptions::help>, Synopsis::kLeftOut},
-      {"-h", "", "", set<&ReportOptions::help>, Synopsis::kLeftOut},
+       "draw the map up to this many sectors (default: the highest defect)",
+       take_capacity<ReportOptions>},
+      {"--help", "", "", options::turn_on<&ReportOptions::help>, Synopsis::kLeftOut},
+      {"-h", "", "", options::turn_on<&ReportOptions::help>, Synopsis::kLeftOut},
   };
   static const options::CommandLine<ReportOptions> kLine = {.options = kOptions,
                                                             .operand = set_dir};

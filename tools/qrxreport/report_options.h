@@ -44,4 +44,20 @@ bool named_path(std::string_view option, std::string_view path, std::string* err
 // The value of --capacity: a sector count from 1 to 2^48; false with the reason otherwise.
 bool parse_capacity(std::string_view text, uint64_t* sectors, std::string* error);
 
+// The applies of --html and --capacity, which the report and compare both take.
+template <class Settings>
+bool take_html(const std::string& path, Settings& settings, std::string* reason) {
+  if (!named_path("--html", path, reason)) return false;
+  settings.html_path = path;
+  return true;
+}
+
+template <class Settings>
+bool take_capacity(const std::string& text, Settings& settings, std::string* reason) {
+  uint64_t sectors = 0;
+  if (!parse_capacity(text, &sectors, reason)) return false;
+  settings.capacity_sectors = sectors;
+  return true;
+}
+
 }  // namespace qrxreport

@@ -5,12 +5,12 @@
 #include <fstream>
 
 #include "tools/qrxreport/check/checks.h"
+#include "tools/qrxreport/check/summary.h"
+#include "tools/qrxreport/read/log_files.h"
 #include "tools/qrxreport/render/console_view.h"
 #include "tools/qrxreport/render/escape.h"
 #include "tools/qrxreport/render/html_report.h"
 #include "tools/qrxreport/render/json_report.h"
-#include "tools/qrxreport/read/log_files.h"
-#include "tools/qrxreport/check/summary.h"
 #include "tools/qrxreport/render/summary_text.h"
 #include "tools/qrxreport/render/terminal_colours.h"
 
