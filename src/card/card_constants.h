@@ -1,7 +1,8 @@
-// What the card layer's files share of the card: the control primitives' switch, the load frame
-// and its waits, the board's status classes, the timer's stall bound, and where the instances'
-// BARs go. What one file alone uses (the control bytes, the link's handshake, the PCI words, the
-// timer's scale) stands in that file; the task-file registers are in task_file.h.
+// What the card layer's files share of the card: the control primitives' switch, the address that
+// skips the load, where a status's class stands, the timer's stall bound, and where the instances'
+// BARs go. What one file alone uses (the control bytes, the link's handshake, the load frame and
+// its waits, the status classes, the PCI words, the timer's scale) stands in that file; the
+// task-file registers are in task_file.h.
 #pragma once
 
 #include <cstdint>
@@ -9,33 +10,14 @@
 // A switch argument of the control primitives is on only when it is exactly this value.
 constexpr uint16_t kSwitchOn = 1;
 
-// The load frame and its waits.
+// The load frame's address that skips the load.
 namespace pcb_load_frame {
-constexpr uint8_t kLoadCommand = 0x99;
-constexpr uint16_t kNoLoadAddress = 0xFFFE;  // pcb_adr value that skips the load
-constexpr uint8_t kLoading = 0xD9;           // first reply that starts the load wait
-constexpr uint8_t kLoaded = 0xFF;            // reply that ends the load wait
-constexpr uint16_t kLoadPolls = 400;
-constexpr uint16_t kAfterFrameMs = 10;
-constexpr uint16_t kAfterFirstReplyMs = 100;
-constexpr uint16_t kPollGapMs = 100;
-constexpr uint16_t kSettleBaseMs = 1000;  // plus kPollGapMs per poll that did not see kLoaded
-constexpr uint16_t kRevisionZeroMs = 8000;
+constexpr uint16_t kNoLoadAddress = 0xFFFE;  // pcb_adr value
 }  // namespace pcb_load_frame
 
-// ControllerStatus classes (the high nibble).
+// A ControllerStatus's class is its high nibble.
 namespace status_class {
 constexpr uint16_t kShift = 4;
-constexpr uint16_t kAbort = 0x2;
-constexpr uint16_t kResetCpu = 0x3;
-constexpr uint16_t kTransferTimeOut = 0x4;
-constexpr uint16_t kReady = 0x5;
-constexpr uint16_t kBadParameters = 0xA;
-constexpr uint16_t kWait = 0xD;
-constexpr uint16_t kEepromWrite = 0xE;
-// Statuses outside this range always print as unknown.
-constexpr uint16_t kLowestNamed = 16;
-constexpr uint16_t kHighestNamed = 239;
 }  // namespace status_class
 
 // card_timer_wait gives up after this many readings in a row that show no change. A running

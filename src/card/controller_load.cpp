@@ -10,6 +10,19 @@
 #include "platform/exit_status.h"
 #include "platform/services.h"
 
+// The load frame and its waits.
+namespace pcb_load_frame {
+constexpr uint8_t kLoadCommand = 0x99;
+constexpr uint8_t kLoading = 0xD9;  // first reply that starts the load wait
+constexpr uint8_t kLoaded = 0xFF;   // reply that ends the load wait
+constexpr uint16_t kLoadPolls = 400;
+constexpr uint16_t kAfterFrameMs = 10;
+constexpr uint16_t kAfterFirstReplyMs = 100;
+constexpr uint16_t kPollGapMs = 100;
+constexpr uint16_t kSettleBaseMs = 1000;  // plus kPollGapMs per poll that did not see kLoaded
+constexpr uint16_t kRevisionZeroMs = 8000;
+}  // namespace pcb_load_frame
+
 namespace {
 
 constexpr int kFrameBytes = 5;

@@ -3,6 +3,20 @@
 #include "card/card_constants.h"
 #include "platform/services.h"
 
+// ControllerStatus classes (the high nibble).
+namespace status_class {
+constexpr uint16_t kAbort = 0x2;
+constexpr uint16_t kResetCpu = 0x3;
+constexpr uint16_t kTransferTimeOut = 0x4;
+constexpr uint16_t kReady = 0x5;
+constexpr uint16_t kBadParameters = 0xA;
+constexpr uint16_t kWait = 0xD;
+constexpr uint16_t kEepromWrite = 0xE;
+// Statuses outside this range always print as unknown.
+constexpr uint16_t kLowestNamed = 16;
+constexpr uint16_t kHighestNamed = 239;
+}  // namespace status_class
+
 namespace {
 
 struct ClassMessage {
