@@ -9,6 +9,14 @@
 
 namespace tf = task_file;
 
+// The reset is a RECALIBRATE of device 0 in CHS addressing, with these register values.
+namespace ata_reset_regs {
+constexpr uint8_t kFeatures = 0x00;
+constexpr uint8_t kSectorCount = 9;
+constexpr uint8_t kLba = 0x00;  // low, mid and high
+constexpr uint8_t kDevice = 0x00;
+}  // namespace ata_reset_regs
+
 void ata_select_drive() {
   hw_out8(card_port(tf::kDevice), tf::kSelectDrive);
 }

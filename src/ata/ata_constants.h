@@ -13,16 +13,7 @@ constexpr uint8_t kReadSectors = 0x20;
 constexpr uint8_t kIdentifyDevice = 0xEC;
 }  // namespace ata_op
 
-// The reset is a RECALIBRATE of device 0 in CHS addressing, with these register values.
-namespace ata_reset_regs {
-constexpr uint8_t kFeatures = 0x00;
-constexpr uint8_t kSectorCount = 9;
-constexpr uint8_t kLba = 0x00;  // low, mid and high
-constexpr uint8_t kDevice = 0x00;
-}  // namespace ata_reset_regs
-
-// ---- Condition codes
-// ------------------------------------------------------------------------------
+// ---- Condition codes --------------------------------------------------------------------------
 
 // The drive condition that a command, a transfer or a decoder found; 0 = none.
 using DriveStatusCode = uint16_t;

@@ -17,6 +17,11 @@ using namespace convert;
 
 namespace {
 
+constexpr int kModelChars = 38;
+constexpr int kSerialChars = 20;
+constexpr uint16_t kHeaderLba = 1;
+constexpr uint8_t kStateRecorded = 0x21;  // header byte 6: the log holds records
+constexpr uint8_t kStepAllPassed = 0x41;  // header byte 7: every test passed
 constexpr uint8_t kHeaderReadFeatures = 0;
 constexpr int kIdentifyModelWord = 27;
 constexpr int kIdentifySerialWord = 10;

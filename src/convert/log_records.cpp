@@ -11,6 +11,7 @@ using namespace convert;
 
 namespace {
 
+constexpr uint16_t kFirstRecordLba = 2;  // record i at LBA i + 2, after the header
 constexpr uint8_t kRecordReadFeatures = 1;
 constexpr int kDefectBinRecordBytes = 8;
 constexpr int kRecordStepWord = 3;    // high byte: the step value

@@ -85,7 +85,7 @@ MUTATIONS = [
      "  ata_select_drive();\n", "",
      None),
     # The conversion's commands.
-    ("records-read-one-lba-early", "convert/convert_constants.h",
+    ("records-read-one-lba-early", "convert/log_records.cpp",
      "constexpr uint16_t kFirstRecordLba = 2;", "constexpr uint16_t kFirstRecordLba = 1;",
      None),
     ("reads-in-chs-not-lba", "convert/convert_constants.h",
