@@ -66,15 +66,20 @@ const options::CommandLine<ImageRequest>& command_line() {
   return kLine;
 }
 
+constexpr options::HelpLayout kHelpLayout = {.indent = 17, .width = 80};
+
 std::string usage() {
-  return "usage: qrxlogimage IMAGE [RECORDS] " + options::synopsis(command_line()) +
-         "\n"
-         "Writes a drive image for qrxsim --image: LBA 1 the error log's header, record i in\n"
-         "LBA i + 2. RECORDS (default: standard input) lists one record a line, \"LBA [STEP\n"
-         "[OTHER]]\", in decimal or 0x hexadecimal; '#' starts a comment.\n" +
-         options::help_lines(command_line(), {.indent = 17, .width = 80}) +
-         "Exit status: 0 written, 2 a bad command line or record, or the image or the standard\n"
-         "output cannot be written.\n";
+  return "usage: qrxlogimage IMAGE [RECORDS] " + options::synopsis(command_line()) + "\n" +
+         options::paragraph(
+             "Writes a drive image for qrxsim --image: LBA 1 the error log's header, record i in "
+             "LBA i + 2. RECORDS (default: standard input) lists one record a line, \"LBA [STEP "
+             "[OTHER]]\", in decimal or 0x hexadecimal; '#' starts a comment.",
+             kHelpLayout.width) +
+         options::help_lines(command_line(), kHelpLayout) +
+         options::paragraph(
+             "Exit status: 0 written, 2 a bad command line or record, or the image "
+             "or the standard output cannot be written.",
+             kHelpLayout.width);
 }
 
 // The reason for a refused command line, as qrxlogimage words it.
