@@ -1,6 +1,6 @@
 #include "sim/core/pci_bus.h"
 
-#include "platform/services.h"
+#include "platform/backend.h"
 
 namespace sim {
 

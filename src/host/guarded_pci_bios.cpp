@@ -1,7 +1,7 @@
 #include "host/guarded_pci_bios.h"
 
 #include "host/host_constants.h"
-#include "platform/services.h"
+#include "platform/backend.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@ extern "C" {
 #include <cstdlib>
 
 #include "host/host_constants.h"
-#include "platform/services.h"
+#include "platform/backend.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "host/host_constants.h"
-#include "platform/services.h"
+#include "platform/backend.h"
 
 namespace host {
 
