@@ -17,6 +17,10 @@ constexpr uint8_t kLba = 0x00;  // low, mid and high
 constexpr uint8_t kDevice = 0x00;
 }  // namespace ata_reset_regs
 
+// The message of a reset that failed, at the place of the drive layer's messages.
+constexpr const char kResetErrorText[] = "           RESET Error    ";
+static_assert(sizeof(kResetErrorText) - 1 == 26);
+
 void ata_select_drive() {
   hw_out8(card_port(tf::kDevice), tf::kSelectDrive);
 }
@@ -53,7 +57,7 @@ uint16_t ata_reset() {
       ata_reset_regs::kLba, ata_reset_regs::kLba, ata_reset_regs::kDevice, ata_op::kRecalibrate);
   if (code == drive_code::kNone) return code;
   con_goto(ata_screen::kMessageColumn, ata_screen::kMessageRow);
-  con_print("%s", ata_screen::kResetErrorText);
+  con_print("%s", kResetErrorText);
   ata_dummy_read();
   con_get_key();  // any key goes on
   return code;

@@ -1,5 +1,5 @@
 // What the drive layer's files share: the commands it sends, the condition codes it returns, the
-// timer wait, and the place and texts of its messages. What one file alone uses stands in it.
+// timer wait, and the place of its messages. What one file alone uses stands in it.
 #pragma once
 
 #include <cstdint>
@@ -44,20 +44,8 @@ constexpr int kSectorWords = 256;
 
 // ---- Screen -------------------------------------------------------------------------------------
 
+// Where the drive layer's messages start: the conditions' and the reset's.
 namespace ata_screen {
 constexpr uint16_t kMessageColumn = 34;
 constexpr uint16_t kMessageRow = 12;
-
-constexpr const char kWriteFaultText[] = "              Write Fault                  ";
-constexpr const char kAbortedText[] = "            Aborted Command             ";
-constexpr const char kTrack0Text[] = "        Track 0 Not Found         ";
-constexpr const char kBusyText[] = "              Drive Buisy            ";
-constexpr const char kNotReadyText[] = "      Drive Not Ready!     ";
-constexpr const char kPromptText[] = "       For continue press - <ESC>       ";
-constexpr const char kResetErrorText[] = "           RESET Error    ";
-
-static_assert(sizeof(kWriteFaultText) - 1 == 43 && sizeof(kAbortedText) - 1 == 40 &&
-              sizeof(kTrack0Text) - 1 == 34 && sizeof(kBusyText) - 1 == 37 &&
-              sizeof(kNotReadyText) - 1 == 27 && sizeof(kPromptText) - 1 == 40 &&
-              sizeof(kResetErrorText) - 1 == 26);
 }  // namespace ata_screen

@@ -16,6 +16,19 @@ constexpr uint16_t kPromptRow = 14;
 constexpr uint16_t kBlankColumn = 33;
 constexpr uint16_t kBlankFirstRow = 11;
 constexpr uint16_t kBlankLastRow = 15;
+// The conditions' messages, and the prompt under them.
+namespace condition_text {
+constexpr const char kWriteFaultText[] = "              Write Fault                  ";
+constexpr const char kAbortedText[] = "            Aborted Command             ";
+constexpr const char kTrack0Text[] = "        Track 0 Not Found         ";
+constexpr const char kBusyText[] = "              Drive Buisy            ";
+constexpr const char kNotReadyText[] = "      Drive Not Ready!     ";
+constexpr const char kPromptText[] = "       For continue press - <ESC>       ";
+static_assert(sizeof(kWriteFaultText) - 1 == 43 && sizeof(kAbortedText) - 1 == 40 &&
+              sizeof(kTrack0Text) - 1 == 34 && sizeof(kBusyText) - 1 == 37 &&
+              sizeof(kNotReadyText) - 1 == 27 && sizeof(kPromptText) - 1 == 40);
+}  // namespace condition_text
+
 constexpr const char kGapText[] = "                                           ";
 constexpr const char kBlankText[] = "                                             ";
 constexpr const char kSeekNotCompleteText[] = " Seek Not Complete ";
@@ -30,9 +43,9 @@ void print_at(uint16_t column, uint16_t row, const char* text) {
 const char* ready_message(DriveStatusCode code) {
   switch (code) {
     case drive_code::kBusy:
-      return ata_screen::kBusyText;
+      return condition_text::kBusyText;
     case drive_code::kNotReady:
-      return ata_screen::kNotReadyText;
+      return condition_text::kNotReadyText;
     default:
       return kSeekNotCompleteText;
   }
@@ -42,11 +55,11 @@ const char* ready_message(DriveStatusCode code) {
 const char* error_message(DriveStatusCode code) {
   switch (code) {
     case drive_code::kWriteFault:
-      return ata_screen::kWriteFaultText;
+      return condition_text::kWriteFaultText;
     case drive_code::kAborted:
-      return ata_screen::kAbortedText;
+      return condition_text::kAbortedText;
     case drive_code::kTrack0NotFound:
-      return ata_screen::kTrack0Text;
+      return condition_text::kTrack0Text;
     default:
       return nullptr;
   }
@@ -67,7 +80,7 @@ void report_until_escape(DriveStatusCode code) {
   ata_dummy_read();
   print_at(ata_screen::kMessageColumn, ata_screen::kMessageRow, ready_message(code));
   print_at(ata_screen::kMessageColumn, kGapRow, kGapText);
-  print_at(ata_screen::kMessageColumn, kPromptRow, ata_screen::kPromptText);
+  print_at(ata_screen::kMessageColumn, kPromptRow, condition_text::kPromptText);
   con_wait_for_esc();
   for (uint16_t row = kBlankFirstRow; row <= kBlankLastRow; ++row) {
     print_at(kBlankColumn, row, kBlankText);
